@@ -1,0 +1,22 @@
+// Presentation: draws one whole frame from the App record.
+// Reads the App and its game; the only field it writes is frame_count.
+#pragma once
+
+#include <cstdint>
+
+struct App;
+
+struct Rgba {
+    uint8_t r, g, b, a;
+};
+
+void render_frame(App& app);
+Rgba faction_color(bool colorblind, int32_t faction);
+void draw_cell(App& app, int32_t row, int32_t col, Rgba color, bool dot);
+
+// Heads-up display and overlays, called by render_frame in this order.
+void draw_header(App& app);
+void draw_message_box(App& app);
+void draw_help_overlay(App& app);
+void draw_key_hint(App& app);
+void draw_scanlines(App& app);
