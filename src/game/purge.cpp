@@ -1,41 +1,122 @@
+#include <bit>
+#include <cstring>
+
 #include "game/game.h"
 
-// Walks one row or column; returns how many cells it marked. A run's unmarked tail
-// is skipped with it and never starts a run of its own.
-static int32_t mark_line(uint8_t* cells, int32_t first, int32_t stride, int32_t length) {
+// The board is read eight cells at a time, one byte per cell, the first cell in the
+// low byte. A run is a maximal stretch of one faction, so its cells can be found in any
+// order: a single sweep down the rows finds the row runs and the column runs together,
+// and only the marks are written.
+static_assert(std::endian::native == std::endian::little);
+
+constexpr uint64_t LOW_BITS = 0x7F7F7F7F7F7F7F7Full;
+constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
+constexpr uint64_t RUN_OF_EIGHT = 0x7878787878787878ull;  // + a count below 0x88 sets bit 7 from 8 up
+constexpr uint64_t GATHER_HIGH_BITS = 0x0102040810204080ull;
+
+// 0x80 in every byte of x that is 0, 0 in every other byte, with no carry between bytes.
+static uint64_t zero_bytes(uint64_t x) {
+    return ~(((x & LOW_BITS) + LOW_BITS) | x | LOW_BITS);
+}
+
+// The factions of up to eight cells; cells past count read as empty.
+static uint64_t load_factions(const uint8_t* p, int32_t count) {
+    uint64_t w = 0;
+    if (count == 8) {
+        memcpy(&w, p, 8);
+    } else {
+        memcpy(&w, p, static_cast<size_t>(count));
+    }
+    return w & LOW_BITS;
+}
+
+// One bit per byte of a word that holds only 0x80 or 0 bytes.
+static uint64_t gather(uint64_t high_bytes) {
+    return ((high_bytes >> 7) * GATHER_HIGH_BITS) >> 56;
+}
+
+static int32_t purged_part(int32_t run) {
+    return run - run % PURGE_RUN;
+}
+
+static void mark_column_run(uint8_t* cells, int32_t n, int32_t col, int32_t first_row, int32_t count) {
+    for (int32_t r = first_row; r < first_row + count; ++r) cells[r * n + col] |= CELL_MARK;
+}
+
+// Bit i of continues is set when cell i of the row has the faction of cell i - 1. A run
+// of eight or more cells starting at s sets at least the seven bits s + 1 to s + 7.
+static int32_t mark_row_runs(uint8_t* row, uint64_t continues) {
+    uint64_t long_runs = continues;
+    for (int32_t k = 1; k < PURGE_RUN - 1; ++k) long_runs &= continues >> k;
     int32_t marked = 0;
-    int32_t j = 0;
-    while (j < length) {
-        const uint8_t faction = cells[first + j * stride] & CELL_FACTION_MASK;
-        if (faction == 0) {
-            ++j;
-            continue;
-        }
-        if (j == length - 1) break;
-        int32_t run = 1;
-        while (j + run < length && (cells[first + (j + run) * stride] & CELL_FACTION_MASK) == faction) ++run;
-        if (run >= PURGE_RUN) {
-            const int32_t purged = run - run % PURGE_RUN;
-            for (int32_t i = 0; i < purged; ++i) cells[first + (j + i) * stride] |= CELL_MARK;
-            marked += purged;
-        }
-        j += run;
+    while (long_runs != 0) {
+        const int32_t first = std::countr_zero(long_runs);
+        const int32_t tail = std::countr_one(continues >> first);
+        const int32_t purged = purged_part(tail + 1);
+        for (int32_t i = first - 1; i < first - 1 + purged; ++i) row[i] |= CELL_MARK;
+        marked += purged;
+        long_runs &= ~(((uint64_t{1} << tail) - 1) << first);
     }
     return marked;
 }
 
-static void score_groups(GameState& g, int32_t groups) {
-    g.threat += THREAT_PER_GROUP * groups;
-    g.purges += groups;
-    if (g.fall_interval > MIN_INTERVAL && g.purges % PURGES_PER_SPEEDUP == 0) g.fall_interval -= 1;
+// Column runs ending in row `end` (exclusive) of the columns flagged in `ending`, whose
+// lengths are the bytes of `lengths`.
+static int32_t mark_ended_columns(uint8_t* cells, int32_t n, int32_t first_col, uint64_t ending, uint64_t lengths,
+                                  int32_t end) {
+    int32_t marked = 0;
+    while (ending != 0) {
+        const int32_t byte = std::countr_zero(ending) / 8;
+        const int32_t run = static_cast<int32_t>(lengths >> (8 * byte) & 0xFF);
+        const int32_t purged = purged_part(run);
+        mark_column_run(cells, n, first_col + byte, end - run, purged);
+        marked += purged;
+        ending &= ending - 1;
+    }
+    return marked;
 }
 
-// Rows first, then columns; a cell marked by its row still counts in its column's run.
+// Rows and columns in one sweep; a cell marked by its row still counts in its column's
+// run, since only the low seven bits are compared.
 int32_t mark_purges(GameState& g) {
     const int32_t n = g.size;
+    const int32_t words = (n + 7) / 8;
+    // The length of the run that each column has reached so far, one byte per column.
+    uint64_t column_runs[MAX_SIZE / 8] = {};
     int32_t marked = 0;
-    for (int32_t r = 0; r < n; ++r) marked += mark_line(g.cells, r * n, 1, n);
-    for (int32_t c = 0; c < n; ++c) marked += mark_line(g.cells, c, n, n);
-    if (marked != 0) score_groups(g, marked / PURGE_RUN);
+    for (int32_t r = 0; r < n; ++r) {
+        uint8_t* const row = g.cells + r * n;
+        uint64_t row_continues = 0;
+        uint64_t left_byte = 0;
+        for (int32_t k = 0; k < words; ++k) {
+            const int32_t count = n - 8 * k < 8 ? n - 8 * k : 8;
+            const uint64_t here = load_factions(row + 8 * k, count);
+            const uint64_t above = r > 0 ? load_factions(row - n + 8 * k, count) : 0;
+            const uint64_t occupied = ~zero_bytes(here) & HIGH_BITS;
+            const uint64_t left = here << 8 | left_byte;
+            left_byte = here >> 56;
+
+            row_continues |= gather(zero_bytes(here ^ left) & occupied) << (8 * k);
+
+            const uint64_t column_continues = zero_bytes(here ^ above) & occupied;
+            const uint64_t runs = column_runs[k];
+            const uint64_t ending = (runs + RUN_OF_EIGHT) & HIGH_BITS & ~column_continues;
+            if (ending != 0) marked += mark_ended_columns(g.cells, n, 8 * k, ending, runs, r);
+            const uint64_t kept = (column_continues >> 7) * 0xFF;
+            column_runs[k] = (runs & kept) + (occupied >> 7);
+        }
+        marked += mark_row_runs(row, row_continues);
+    }
+    for (int32_t k = 0; k < words; ++k) {
+        const uint64_t ending = (column_runs[k] + RUN_OF_EIGHT) & HIGH_BITS;
+        marked += mark_ended_columns(g.cells, n, 8 * k, ending, column_runs[k], n);
+    }
+
+    if (marked != 0) {
+        const int32_t groups = marked / PURGE_RUN;
+        g.threat += THREAT_PER_GROUP * groups;
+        g.purges += groups;
+        if (g.fall_interval > MIN_INTERVAL && g.purges % PURGES_PER_SPEEDUP == 0) g.fall_interval -= 1;
+    }
     return marked;
 }
