@@ -1,0 +1,88 @@
+// Whole frames on SDL's software renderer into an offscreen surface of the window's
+// size, each beside a baseline frame that only clears and presents the same surface.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include "app/app.h"
+#include "bench/boards.h"
+#include "render/render.h"
+
+namespace {
+
+struct FrameCase {
+    const char* name;
+    void (*prepare)(App& app);
+};
+
+constexpr FrameCase FRAME_CASES[] = {
+    // Mid-game: a third of the board settled along its edges, a piece falling, no overlay.
+    {"typical_32",
+     [](App& app) {
+         bench_game(app.game, 32);
+         fill_board(app.game, FILL_RANDOM);
+         const int32_t n = app.game.size;
+         for (int32_t r = 6; r < n - 6; ++r) {
+             for (int32_t c = 6; c < n - 6; ++c) app.game.cells[r * n + c] = 0;
+         }
+     }},
+    // Everything at once: every cell taken and dotted, both tags, the OVERFLOW box and help.
+    {"worst_64",
+     [](App& app) {
+         bench_game(app.game, 64);
+         fill_board(app.game, FILL_FULL, 2);
+         app.game.colorblind = 1;
+         app.game.vector_locked = 1;
+         app.game.help_shown = 1;
+         app.game.phase = PHASE_OVERFLOW;
+     }},
+};
+
+App app;
+
+SDL_Surface* prepare_app(const FrameCase& c) {
+    app = App{};
+    c.prepare(app);
+    compute_layout(app);
+    SDL_Surface* const surface = SDL_CreateRGBSurfaceWithFormat(0, app.window_w, app.window_h, 32, SDL_PIXELFORMAT_RGB888);
+    if (surface) app.renderer = SDL_CreateSoftwareRenderer(surface);
+    if (app.renderer) SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_NONE);
+    return surface;
+}
+
+void release_app(SDL_Surface* surface) {
+    if (app.renderer) SDL_DestroyRenderer(app.renderer);
+    app.renderer = nullptr;
+    SDL_FreeSurface(surface);
+}
+
+void BM_render_frame(benchmark::State& state) {
+    const FrameCase& c = FRAME_CASES[state.range(0)];
+    SDL_Surface* const surface = prepare_app(c);
+    if (!app.renderer) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    for (auto _ : state) render_frame(app);
+    release_app(surface);
+    state.SetLabel(c.name);
+}
+BENCHMARK(BM_render_frame)->DenseRange(0, sizeof(FRAME_CASES) / sizeof(FRAME_CASES[0]) - 1)->Unit(benchmark::kMicrosecond);
+
+void BM_baseline_frame(benchmark::State& state) {
+    const FrameCase& c = FRAME_CASES[state.range(0)];
+    SDL_Surface* const surface = prepare_app(c);
+    if (!app.renderer) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    for (auto _ : state) {
+        SDL_SetRenderDrawColor(app.renderer, 8, 10, 8, 255);
+        SDL_RenderClear(app.renderer);
+        SDL_RenderPresent(app.renderer);
+    }
+    release_app(surface);
+    state.SetLabel(c.name);
+}
+BENCHMARK(BM_baseline_frame)->DenseRange(0, sizeof(FRAME_CASES) / sizeof(FRAME_CASES[0]) - 1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
