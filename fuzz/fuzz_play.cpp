@@ -1,0 +1,207 @@
+// libFuzzer driver: decodes its input into game operations and raw key events on an App
+// without a window, driven by a synthetic clock, and checks the model after every one.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include <SDL.h>
+
+#include "app/app.h"
+#include "game/game.h"
+#include "game/invariants.h"
+
+// The keyboard reads SDL's clock for its repeat timing; this binary owns that clock, so an
+// input replays exactly and the clock can jump and wrap at will.
+static uint32_t synthetic_ms = 0;
+
+extern "C" Uint32 SDL_GetTicks(void) {
+    return synthetic_ms;
+}
+
+namespace {
+
+struct Input {
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+};
+
+bool input_left(const Input& in) {
+    return in.at < in.size;
+}
+
+uint8_t take_byte(Input& in) {
+    return in.at < in.size ? in.data[in.at++] : 0;
+}
+
+uint32_t take_u32(Input& in) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = v << 8 | take_byte(in);
+    return v;
+}
+
+// Every bound key, a few that are not, and a lone modifier; other codes come raw.
+constexpr SDL_Keycode KNOWN_KEYS[] = {
+    SDLK_RETURN, SDLK_KP_ENTER, SDLK_ESCAPE, SDLK_q,  SDLK_SPACE, SDLK_r,    SDLK_z,     SDLK_1,
+    SDLK_2,      SDLK_3,        SDLK_a,      SDLK_d,  SDLK_c,     SDLK_f,    SDLK_h,     SDLK_F1,
+    SDLK_n,      SDLK_p,        SDLK_RIGHT,  SDLK_LEFT, SDLK_DOWN, SDLK_UP,  SDLK_TAB,   SDLK_LSHIFT,
+    SDLK_KP_1,   SDLK_0,
+};
+constexpr uint8_t KNOWN_KEY_COUNT = sizeof(KNOWN_KEYS) / sizeof(KNOWN_KEYS[0]);
+
+SDL_Keycode take_key(Input& in) {
+    const uint8_t pick = take_byte(in);
+    if (pick < KNOWN_KEY_COUNT * 8) return KNOWN_KEYS[pick % KNOWN_KEY_COUNT];
+    return static_cast<SDL_Keycode>(take_u32(in));
+}
+
+int32_t take_step(Input& in) {
+    return static_cast<int32_t>(take_byte(in) % 3) - 1;
+}
+
+enum FuzzOp : uint8_t {
+    OP_TICKS,
+    OP_STRAFE_LEFT,
+    OP_STRAFE_RIGHT,
+    OP_MOVE_SCREEN,
+    OP_ROTATE,
+    OP_HARD_DROP,
+    OP_TOGGLE_HALT,
+    OP_TOGGLE_COLORBLIND,
+    OP_TOGGLE_VECTOR_LOCK,
+    OP_SHOW_HELP,
+    OP_DISMISS_HELP,
+    OP_RESTART,
+    OP_INIT,
+    OP_KEY_DOWN,
+    OP_KEY_UP,
+    OP_REPEAT_HELD_KEYS,
+    OP_CLOCK_STEP,
+    OP_CLOCK_JUMP,
+    OP_COUNT,
+};
+
+[[noreturn]] void fail(const char* what, const char* text) {
+    fprintf(stderr, "broken invariant after %s: %s\n", what, text);
+    abort();
+}
+
+bool flag_ok(uint8_t f) {
+    return f == 0 || f == 1;
+}
+
+bool axis_ok(int32_t v) {
+    return v >= -1 && v <= 1;
+}
+
+void check_app(const App& app, const App& before, const char* what) {
+    App laid_out{};
+    laid_out.game.size = app.game.size;
+    compute_layout(laid_out);
+    if (laid_out.cell_px != app.cell_px || laid_out.board_px != app.board_px || laid_out.window_w != app.window_w ||
+        laid_out.window_h != app.window_h || laid_out.board_x != app.board_x || laid_out.board_y != app.board_y)
+        fail(what, "layout fields are not those of the board size");
+    if (!flag_ok(app.quit) || (before.quit && !app.quit)) fail(what, "quit is not a one-way flag");
+    if (!flag_ok(app.strafe_left_held) || !flag_ok(app.strafe_right_held)) fail(what, "strafe hold not 0 or 1");
+    if (!axis_ok(app.hold_drow) || !axis_ok(app.hold_dcol)) fail(what, "arrow hold outside -1..1");
+    if (app.frame_count != before.frame_count) fail(what, "frame_count changed without a frame");
+}
+
+const char* const OP_NAMES[OP_COUNT] = {
+    "game_tick",   "strafe_left", "strafe_right",  "move_screen",      "rotate_piece",
+    "hard_drop",   "toggle_halt", "toggle_colorblind", "toggle_vector_lock", "show_help",
+    "dismiss_help", "game_restart", "game_init",   "on_key_down",      "on_key_up",
+    "repeat_held_keys", "clock step", "clock jump",
+};
+
+void check_after(const App& app, const App& before, StepKind kind, const char* what) {
+    InvariantReport report{};
+    if (!game_invariants_hold(app.game, report)) fail(what, report.text);
+    if (!game_step_valid(before.game, app.game, kind, report)) fail(what, report.text);
+    check_app(app, before, what);
+}
+
+StepKind key_down_kind(const GameState& g, SDL_Keycode key) {
+    if (g.help_shown) return STEP_PLAY;
+    if (key == SDLK_n) return STEP_RESTART;
+    if (key == SDLK_1 || key == SDLK_2 || key == SDLK_3) return STEP_INIT;
+    return STEP_PLAY;
+}
+
+// The App lives outside the stack frame, as in the game, and is rebuilt for every input.
+App app;
+App before;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Input in{data, size, 0};
+    synthetic_ms = take_u32(in);
+    app = App{};
+    game_init(app.game, 32);
+    // Seeding happens once per process; from here on the draws depend on the input alone.
+    srand(take_u32(in));
+    game_init(app.game, 32);
+    compute_layout(app);
+    check_after(app, app, STEP_INIT, "start");
+
+    while (input_left(in)) {
+        const uint8_t op = take_byte(in) % OP_COUNT;
+        before = app;
+        StepKind kind = STEP_PLAY;
+        GameState& g = app.game;
+        switch (op) {
+        case OP_TICKS: {
+            const int32_t count = take_byte(in) + 1;
+            for (int32_t i = 0; i < count; ++i) {
+                before = app;
+                game_tick(g);
+                check_after(app, before, STEP_PLAY, OP_NAMES[op]);
+            }
+            continue;
+        }
+        case OP_STRAFE_LEFT: strafe_left(g); break;
+        case OP_STRAFE_RIGHT: strafe_right(g); break;
+        case OP_MOVE_SCREEN: {
+            const int32_t drow = take_step(in);
+            move_screen(g, drow, take_step(in));
+            break;
+        }
+        case OP_ROTATE: rotate_piece(g); break;
+        case OP_HARD_DROP: hard_drop(g); break;
+        case OP_TOGGLE_HALT: toggle_halt(g); break;
+        case OP_TOGGLE_COLORBLIND: toggle_colorblind(g); break;
+        case OP_TOGGLE_VECTOR_LOCK: toggle_vector_lock(g); break;
+        case OP_SHOW_HELP: show_help(g); break;
+        case OP_DISMISS_HELP: dismiss_help(g); break;
+        case OP_RESTART:
+            game_restart(g);
+            kind = STEP_RESTART;
+            break;
+        case OP_INIT:
+            // Any size at all, as a caller might pass; the layout follows as the size keys do.
+            game_init(g, static_cast<int32_t>(take_u32(in)));
+            apply_layout(app);
+            kind = STEP_INIT;
+            break;
+        case OP_KEY_DOWN: {
+            const SDL_Keycode key = take_key(in);
+            kind = key_down_kind(g, key);
+            on_key_down(app, key);
+            break;
+        }
+        case OP_KEY_UP: {
+            on_key_up(app, take_key(in));
+            // A release only lets go of a held key; the game never hears of it.
+            if (!games_equal(before.game, g)) fail(OP_NAMES[op], "a key release changed the game");
+            break;
+        }
+        case OP_REPEAT_HELD_KEYS: repeat_held_keys(app, synthetic_ms); break;
+        case OP_CLOCK_STEP: synthetic_ms += take_byte(in); break;
+        case OP_CLOCK_JUMP: synthetic_ms += take_u32(in); break;
+        default: break;
+        }
+        check_after(app, before, kind, OP_NAMES[op]);
+    }
+    return 0;
+}
