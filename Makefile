@@ -2,10 +2,14 @@
 # Both install what is missing, then configure and build with CMake.
 
 BUILD_DIR := build
+ASAN_DIR := build-asan
+FUZZ_DIR := build-fuzz
+FUZZ_CORPUS := fuzz-corpus-run
+FUZZ_SECONDS := 60
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 SRC_DIR := $(abspath .)
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test test-asan fuzz-build fuzz-check fuzz bench clean
 
 all: build
 
@@ -13,10 +17,12 @@ deps:
 	scripts/install-deps
 
 # A build tree configured from another checkout cannot be reused: start it again.
+fresh_tree = @if [ -f $(1)/CMakeCache.txt ] && \
+	    ! grep -qx 'CMAKE_HOME_DIRECTORY:INTERNAL=$(SRC_DIR)' $(1)/CMakeCache.txt; then \
+	    echo "removing $(1): configured from another source tree"; rm -rf $(1); fi
+
 configure: deps
-	@if [ -f $(BUILD_DIR)/CMakeCache.txt ] && \
-	    ! grep -qx 'CMAKE_HOME_DIRECTORY:INTERNAL=$(SRC_DIR)' $(BUILD_DIR)/CMakeCache.txt; then \
-	    echo "removing $(BUILD_DIR): configured from another source tree"; rm -rf $(BUILD_DIR); fi
+	$(call fresh_tree,$(BUILD_DIR))
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
 
 build: configure
@@ -25,8 +31,35 @@ build: configure
 run: build
 	./$(BUILD_DIR)/quarantile
 
+# The normal suite, then the same suite under the sanitizers, then a bounded fuzz run.
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-asan fuzz-check
+
+test-asan: deps
+	$(call fresh_tree,$(ASAN_DIR))
+	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARANTILE_SANITIZE=ON -DQUARANTILE_BENCH=OFF
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
+
+fuzz-build: deps
+	$(call fresh_tree,$(FUZZ_DIR))
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	    -DQUARANTILE_FUZZ=ON -DQUARANTILE_TESTS=OFF -DQUARANTILE_BENCH=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target quarantile_fuzz
+
+# New inputs go to $(FUZZ_CORPUS); a crash or a broken invariant leaves its input in $(FUZZ_DIR).
+FUZZ_RUN = mkdir -p $(FUZZ_CORPUS) && $(FUZZ_DIR)/fuzz/quarantile_fuzz -artifact_prefix=$(FUZZ_DIR)/ \
+	    -timeout=10 -print_final_stats=1 $(FUZZ_CORPUS) fuzz/corpus
+
+fuzz-check: fuzz-build
+	$(FUZZ_RUN) -max_total_time=$(FUZZ_SECONDS)
+
+fuzz: fuzz-build
+	$(FUZZ_RUN)
+
+bench: build
+	./$(BUILD_DIR)/bench/quarantile_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(FUZZ_CORPUS)
