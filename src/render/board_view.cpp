@@ -3,12 +3,12 @@
 #include "render/render.h"
 
 constexpr int32_t GRID_STEP = 8;  // a grid line at every eighth cell boundary
-constexpr int32_t FLUSH_CELL_PX = 11;  // cells this small or smaller are drawn without a gap
-constexpr int32_t DOT_MAX_HIDDEN_CELL_PX = 7;
+constexpr int32_t LARGEST_FLUSH_CELL_PX = 11;  // cells this small touch their neighbours
+constexpr int32_t SMALLEST_DOTTED_CELL_PX = 8;
 constexpr int32_t DOT_OFFSET = 2;
 constexpr int32_t DOT_SIDE = 3;
 
-static void draw_board_frame(App& app) {
+static void draw_board_frame(const App& app) {
     SDL_Renderer* const renderer = app.renderer;
     const SDL_Rect frame = {app.board_x - 1, app.board_y - 1, app.board_px + 2, app.board_px + 2};
     set_draw_color(renderer, COLOR_BOARD_FRAME);
@@ -20,7 +20,7 @@ static void draw_board_frame(App& app) {
 }
 
 // The line for k = size lands on the frame's right and bottom edge, one pixel past the background.
-static void draw_grid(App& app) {
+static void draw_grid(const App& app) {
     SDL_Renderer* const renderer = app.renderer;
     const int32_t x0 = app.board_x;
     const int32_t y0 = app.board_y;
@@ -65,14 +65,14 @@ static void draw_active_piece(App& app) {
 
 void draw_cell(App& app, const int32_t row, const int32_t col, const Rgba color, const bool dot) {
     SDL_Renderer* const renderer = app.renderer;
-    const int32_t inset = app.cell_px > FLUSH_CELL_PX ? 1 : 0;
+    const int32_t inset = app.cell_px > LARGEST_FLUSH_CELL_PX ? 1 : 0;
     const int32_t x = app.board_x + col * app.cell_px + inset;
     const int32_t y = app.board_y + row * app.cell_px + inset;
     const int32_t side = app.cell_px - 2 * inset;
     const SDL_Rect square = {x, y, side, side};
     set_draw_color(renderer, color);
     SDL_RenderFillRect(renderer, &square);
-    if (!dot || app.cell_px <= DOT_MAX_HIDDEN_CELL_PX) return;
+    if (!dot || app.cell_px < SMALLEST_DOTTED_CELL_PX) return;
     const SDL_Rect mark = {x + DOT_OFFSET, y + DOT_OFFSET, DOT_SIDE, DOT_SIDE};
     set_draw_color(renderer, COLOR_DOT);
     SDL_RenderFillRect(renderer, &mark);
