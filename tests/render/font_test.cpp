@@ -105,9 +105,11 @@ TEST(GlyphTable, CheckRowsMatchThePublishedFont) {
     // The pictures used below say the same as the bytes, bit 0 on the left.
     const std::vector<std::string_view> a = picture_rows(PICTURE_A);
     const std::vector<std::string_view> g = picture_rows(PICTURE_G);
+    const std::vector<std::string_view> q = picture_rows(PICTURE_QUESTION);
     for (int r = 0; r < 8; ++r) {
         EXPECT_EQ(row_byte(a[r]), FontGlyphs['A'][r]) << "picture of A, row " << r;
         EXPECT_EQ(row_byte(g[r]), FontGlyphs['g'][r]) << "picture of g, row " << r;
+        EXPECT_EQ(row_byte(q[r]), FontGlyphs['?'][r]) << "picture of ?, row " << r;
     }
 }
 

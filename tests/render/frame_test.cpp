@@ -1,4 +1,6 @@
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -89,4 +91,30 @@ TEST(RenderFrame, HelpOverlayHidesTheWholeOverflowBox) {
     canvas.app.game.help_shown = 1;
     canvas.frame();
     expect_uniform(canvas, "where the OVERFLOW box would be", {77, 390, 509, 36}, PANEL);
+}
+
+TEST(RenderFrame, WritesNothingButTheFrameCounter) {
+    Canvas canvas(LAYOUT_64);
+    GameState& g = canvas.app.game;
+    g.phase = PHASE_HALT;
+    g.phase_before_halt = PHASE_PURGE;
+    g.help_shown = 1;
+    g.colorblind = 1;
+    g.vector_locked = 1;
+    g.threat = 77;
+    g.piece_kind = 6;
+    g.piece_rot = 3;
+    g.piece_row = 0;
+    g.piece_col = 63;
+    g.piece_faction = 2;
+    g.cells[5] = 1;
+    g.cells[64 * 64 - 1] = 130;
+    canvas.app.frame_count = 9;
+    // Byte copies, so padding compares equal too.
+    std::vector<unsigned char> before(sizeof(App));
+    std::memcpy(before.data(), &canvas.app, sizeof(App));
+    canvas.frame();
+    EXPECT_EQ(canvas.app.frame_count, 10u);
+    canvas.app.frame_count = 9;
+    EXPECT_EQ(std::memcmp(before.data(), &canvas.app, sizeof(App)), 0) << "render_frame wrote into the App";
 }

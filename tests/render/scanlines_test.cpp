@@ -44,7 +44,7 @@ TEST(Scanlines, TwoConsecutiveFramesDarkenComplementaryRows) {
     canvas.app.game.phase = PHASE_SETTLE;
     // Column 3 shows only the header band, its rule and the window background.
     const auto plain = [](const int32_t y) { return y < 71 ? PANEL : y == 71 ? RULE : BACKGROUND; };
-    Rgba first[844];
+    Rgba first[LAYOUT_48.window_h];
     canvas.frame();
     for (int32_t y = 0; y < LAYOUT_48.window_h; ++y) first[y] = canvas.at(3, y);
     canvas.frame();
