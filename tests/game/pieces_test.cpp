@@ -1,6 +1,5 @@
 // The seven shapes, their clockwise turn, the fit test and the texts the HUD prints.
 #include <climits>
-#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -132,9 +131,11 @@ const FitCase FIT_CASES[] = {
     {"one cell on a marked cell", 32, "...../...../...A./...../.....", 2, 0, 10, 10, false},
     {"J over an occupied pivot", 32, "...../...../..1../...../.....", 5, 0, 10, 10, true},
     {"L over an occupied pivot", 32, "...../...../..2../...../.....", 6, 0, 10, 10, true},
-    {"I with one cell left of column 0, whose index ends the row above", 32, ".", 0, 0, 5, 0, false},
+    {"I with one cell left of column 0, whose index ends the row above", 32, ".", 0, 0, 5, 0,
+     false},
     {"I against the left edge", 32, ".", 0, 0, 5, 1, true},
-    {"I with one cell right of the last column, whose index starts the next row", 32, ".", 0, 0, 5, 30, false},
+    {"I with one cell right of the last column, whose index starts the next row", 32, ".", 0, 0,
+     5, 30, false},
     {"I against the right edge", 32, ".", 0, 0, 5, 29, true},
     {"T stem up above row 0", 32, ".", 2, 2, 0, 10, false},
     {"T stem up against the top", 32, ".", 2, 2, 1, 10, true},

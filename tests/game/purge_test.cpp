@@ -10,7 +10,9 @@
 
 namespace {
 
-std::string repeat(const char glyph, const int n) { return std::string(static_cast<size_t>(n), glyph); }
+std::string repeat(const char glyph, const int n) {
+    return std::string(static_cast<size_t>(n), glyph);
+}
 
 struct PurgeCase {
     std::string name;

@@ -124,9 +124,12 @@ void play(GameState& g, const Move move, const int32_t wanted_size, std::mt19937
     case TICK: game_tick(g); break;
     case STRAFE_LEFT: strafe_left(g); break;
     case STRAFE_RIGHT: strafe_right(g); break;
-    case MOVE_SCREEN:
-        move_screen(g, static_cast<int32_t>(rng() % 3) - 1, static_cast<int32_t>(rng() % 3) - 1);
+    case MOVE_SCREEN: {
+        const int32_t drow = static_cast<int32_t>(rng() % 3) - 1;
+        const int32_t dcol = static_cast<int32_t>(rng() % 3) - 1;
+        move_screen(g, drow, dcol);
         break;
+    }
     case ROTATE: rotate_piece(g); break;
     case HARD_DROP: hard_drop(g); break;
     case HALT: toggle_halt(g); break;

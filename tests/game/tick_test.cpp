@@ -33,7 +33,7 @@ TEST(GameTick, APieceStepsEveryFallIntervalTicksAfterItsSpawn) {
 
 TEST(GameTick, AFlashLastsSixTicksAndErasesOnlyTheMarkedCells) {
     GameState g = new_game(32, VECTOR_SOUTH);
-    place(g, board("..1...../......../2......./AAAAAAAA/12121212/BBBBBBBB"), 26, 0);
+    place(g, board("..1...../......../2......./AAAAAAAA/12121212/BBBBBBBB"), 26, 24);
     g.phase = PHASE_PURGE;
     g.flash_ticks = FLASH_TICKS;
     for (int32_t t = 1; t <= 5; ++t) {
@@ -47,7 +47,7 @@ TEST(GameTick, AFlashLastsSixTicksAndErasesOnlyTheMarkedCells) {
     game_tick(g);
     EXPECT_EQ(g.flash_ticks, 0);
     EXPECT_EQ(g.phase, PHASE_SETTLE);
-    EXPECT_TRUE(board_is(g, board("..1...../......../2......./......../12121212/........"), 26, 0))
+    EXPECT_TRUE(board_is(g, board("..1...../......../2......./......../12121212/........"), 26, 24))
         << "the erase moves nothing";
 }
 
@@ -127,28 +127,56 @@ TEST(GameTick, NothingMovesInAPauseOrAfterTheOverflow) {
 
 // The board at (row, col) before the cascade and after every moving pass.
 struct CascadeCase {
-    const char* name;
+    std::string name;
     int32_t vector;
     int32_t row, col;
-    std::vector<const char*> passes;
+    std::vector<std::string> passes;
 };
 
-const CascadeCase CASCADE_CASES[] = {
-    {"south, column 5", VECTOR_SOUTH, 26, 5,
-     {"./1/2/./1/.", "././1/2/./1", "./././1/2/1"}},
-    {"north, column 0", VECTOR_NORTH, 0, 0,
-     {"./1/././2", "1/././2/.", "1/./2/./.", "1/2/././."}},
-    {"east, row 0 keeps its order", VECTOR_EAST, 0, 27, {".12..", "..12.", "...12"}},
-    {"west, row 5", VECTOR_WEST, 5, 0,
-     {"..21..2", ".21..2.", "21..2..", "21.2...", "212...."}},
-    {"south, a stack slides as a whole beside other columns", VECTOR_SOUTH, 26, 0,
-     {"1.2./2.../1..1/..../..1./.2.2", "..../1.2./2.../1..1/..../.212",
-      "..../..../1.2./2.../1..1/.212", "..../..../..../1.2./2..1/1212",
-      "..../..../..../1.../2.21/1212"}},
-};
+std::string repeat(const std::string& s, const int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// A row picture stood on end, one cell per row.
+std::string column(const std::string& cells) {
+    std::string out;
+    for (const char ch : cells) {
+        if (!out.empty()) out += '/';
+        out += ch;
+    }
+    return out;
+}
+
+std::vector<CascadeCase> cascade_cases() {
+    // A whole line with one loose cell at the far end, the last line the walk visits.
+    const std::string far_end_west = "2." + repeat("12", 15);
+    const std::string far_end_east = repeat("12", 15) + ".1";
+    return {
+        {"south, column 5", VECTOR_SOUTH, 26, 5, {"./1/2/./1/.", "././1/2/./1", "./././1/2/1"}},
+        {"north, column 0", VECTOR_NORTH, 0, 0,
+         {"./1/././2", "1/././2/.", "1/./2/./.", "1/2/././."}},
+        {"east, row 0 keeps its order", VECTOR_EAST, 0, 27, {".12..", "..12.", "...12"}},
+        {"west, row 5", VECTOR_WEST, 5, 0,
+         {"..21..2", ".21..2.", "21..2..", "21.2...", "212...."}},
+        {"south, a stack slides as a whole beside other columns", VECTOR_SOUTH, 26, 0,
+         {"1.2./2.../1..1/..../..1./.2.2", "..../1.2./2.../1..1/..../.212",
+          "..../..../1.2./2.../1..1/.212", "..../..../..../1.2./2..1/1212",
+          "..../..../..../1.../2.21/1212"}},
+        {"east, the last row's cell on the west edge", VECTOR_EAST, 31, 0,
+         {far_end_west, ".2" + repeat("12", 15)}},
+        {"west, the last row's cell on the east edge", VECTOR_WEST, 31, 0,
+         {far_end_east, repeat("12", 15) + "1."}},
+        {"south, the last column's cell on row 0", VECTOR_SOUTH, 0, 31,
+         {column(far_end_west), column(".2" + repeat("12", 15))}},
+        {"north, the last column's cell on the bottom row", VECTOR_NORTH, 0, 31,
+         {column(far_end_east), column(repeat("12", 15) + "1.")}},
+    };
+}
 
 TEST(GameTick, SettleSlidesEveryLooseCellOneStepPerTick) {
-    for (const CascadeCase& c : CASCADE_CASES) {
+    for (const CascadeCase& c : cascade_cases()) {
         SCOPED_TRACE(c.name);
         GameState g = new_game(32, c.vector);
         place(g, board(c.passes[0]), c.row, c.col);
@@ -169,7 +197,7 @@ TEST(GameTick, SettleSlidesEveryLooseCellOneStepPerTick) {
 }
 
 TEST(SettlePass, ReportsWhetherItMovedAndLeavesThePhase) {
-    for (const CascadeCase& c : CASCADE_CASES) {
+    for (const CascadeCase& c : cascade_cases()) {
         SCOPED_TRACE(c.name);
         GameState g = new_game(32, c.vector);
         place(g, board(c.passes[0]), c.row, c.col);
