@@ -1,0 +1,140 @@
+// After the first frame the program must not touch the heap again: neither the frame,
+// nor a tick, nor a key. The whole process is counted, SDL included.
+#include <cstdlib>
+#include <random>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "app/allocation/count_allocations.h"
+#include "app/app.h"
+#include "game/game.h"
+#include "game/random_play.h"
+#include "render/render.h"
+
+namespace {
+
+void* volatile sink;
+
+struct AllocationCase {
+    const char* name;
+    void (*allocate)();
+};
+
+// Proves the counter sees each way in, so that a zero below means something.
+constexpr AllocationCase ALLOCATION_CASES[] = {
+    {"malloc", [] { sink = malloc(24); free(sink); }},
+    {"calloc", [] { sink = calloc(3, 8); free(sink); }},
+    {"realloc", [] { sink = realloc(nullptr, 24); sink = realloc(sink, 4096); free(sink); }},
+    {"operator new", [] { sink = new int(7); delete static_cast<int*>(sink); }},
+    {"operator new[]", [] { sink = new int[7]; delete[] static_cast<int*>(sink); }},
+};
+
+TEST(AllocationCounter, SeesEveryAllocator) {
+    for (const AllocationCase& c : ALLOCATION_CASES) {
+        start_counting_allocations();
+        c.allocate();
+        EXPECT_GE(stop_counting_allocations(), 1) << c.name;
+    }
+}
+
+// Every bound key, weighted toward play, plus keys that do nothing.
+constexpr SDL_Keycode KEYS[] = {
+    SDLK_RETURN, SDLK_RETURN,   SDLK_KP_ENTER, SDLK_SPACE, SDLK_r,     SDLK_z,    SDLK_a,   SDLK_a,
+    SDLK_d,      SDLK_d,        SDLK_LEFT,     SDLK_RIGHT, SDLK_UP,    SDLK_DOWN, SDLK_DOWN, SDLK_c,
+    SDLK_f,      SDLK_h,        SDLK_F1,       SDLK_n,     SDLK_p,     SDLK_1,    SDLK_2,   SDLK_3,
+    SDLK_ESCAPE, SDLK_q,        SDLK_TAB,      SDLK_LSHIFT, SDLK_KP_1,
+};
+
+struct Counts {
+    int64_t frames;
+    int64_t ticks;
+    int64_t keys;
+};
+
+template <typename Work>
+void counted(int64_t& total, Work work) {
+    start_counting_allocations();
+    work();
+    total += stop_counting_allocations();
+}
+
+class NoAllocation : public testing::Test {
+protected:
+    void SetUp() override {
+        surface = SDL_CreateRGBSurfaceWithFormat(0, 744, 844, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(surface, nullptr) << SDL_GetError();
+        app = App{};
+        game_init(app.game, 32);
+        srand(5);
+        game_init(app.game, 32);
+        compute_layout(app);
+        app.renderer = SDL_CreateSoftwareRenderer(surface);
+        ASSERT_NE(app.renderer, nullptr) << SDL_GetError();
+        SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_NONE);
+        // Without a window SDL_SetWindowSize fails, and SDL allocates its per-thread error
+        // text on the first failure: let that happen here, as the size keys would.
+        apply_layout(app);
+    }
+
+    void TearDown() override {
+        if (app.renderer) SDL_DestroyRenderer(app.renderer);
+        if (surface) SDL_FreeSurface(surface);
+    }
+
+    static App app;
+    SDL_Surface* surface = nullptr;
+};
+
+App NoAllocation::app;
+
+// Passes of the main loop without its window: a few keys, the repeat, a few ticks
+// and a frame, for every size, phase and overlay that random keys reach.
+TEST_F(NoAllocation, AfterTheFirstFrame) {
+    render_frame(app);
+
+    std::mt19937 rng(99);
+    PlayTally tally{};
+    Counts counts{};
+    int64_t frames = 0;
+    int64_t keys = 0;
+    uint32_t phases_drawn = 0;
+    uint32_t sizes_drawn = 0;
+    bool help_drawn = false;
+    uint32_t now = 1000;
+    for (int pass = 0; pass < 1000; ++pass) {
+        counted(counts.keys, [&] {
+            const int presses = static_cast<int>(rng() % 9);
+            for (int i = 0; i < presses; ++i) {
+                const SDL_Keycode key = KEYS[rng() % (sizeof(KEYS) / sizeof(KEYS[0]))];
+                if (rng() % 3) {
+                    on_key_down(app, key);
+                } else {
+                    on_key_up(app, key);
+                }
+                ++keys;
+            }
+            repeat_held_keys(app, now);
+        });
+        counted(counts.ticks, [&] {
+            const int steps = static_cast<int>(rng() % 9);
+            for (int i = 0; i < steps; ++i) play_random_step(app.game, rng, tally);
+        });
+        counted(counts.frames, [&] { render_frame(app); });
+        ++frames;
+        phases_drawn |= 1u << app.game.phase;
+        sizes_drawn |= 1u << (app.game.size / 16);
+        help_drawn = help_drawn || app.game.help_shown;
+        now += 16 + rng() % 40;
+    }
+
+    EXPECT_EQ(counts.keys, 0) << "allocations during " << keys << " key events";
+    EXPECT_EQ(counts.ticks, 0) << "allocations during " << tally.ticks << " ticks and the actions between them";
+    EXPECT_EQ(counts.frames, 0) << "allocations during " << frames << " frames";
+    // The frames must have shown every phase, every board size and the help.
+    EXPECT_EQ(phases_drawn, 0b11111u);
+    EXPECT_EQ(sizes_drawn, (1u << 2) | (1u << 3) | (1u << 4));
+    EXPECT_TRUE(help_drawn);
+}
+
+}  // namespace
