@@ -76,7 +76,12 @@ protected:
 
     // Starts the game and waits for its window to be shown with the board drawn.
     void start_game(const EnvEdits& more = {}) {
-        EnvEdits edits = {{"DISPLAY", server.display}, {"SDL_VIDEODRIVER", "x11"}, {"WAYLAND_DISPLAY", std::nullopt}};
+        // In a sanitizer build, the GL driver and D-Bus keep allocations that SDL_Quit does not
+        // return; the game itself allocates nothing, so leak reports would only be theirs.
+        EnvEdits edits = {{"DISPLAY", server.display},
+                          {"SDL_VIDEODRIVER", "x11"},
+                          {"WAYLAND_DISPLAY", std::nullopt},
+                          {"ASAN_OPTIONS", "detect_leaks=0"}};
         edits.insert(edits.end(), more.begin(), more.end());
         stop_child(game);
         game = start_child({QUARANTILE_BINARY}, edits, folder, "game");
