@@ -9,7 +9,6 @@
 #include "app/allocation/count_allocations.h"
 #include "app/app.h"
 #include "game/game.h"
-#include "game/random_play.h"
 #include "render/render.h"
 
 namespace {
@@ -38,13 +37,21 @@ TEST(AllocationCounter, SeesEveryAllocator) {
     }
 }
 
-// Every bound key, weighted toward play, plus keys that do nothing.
-constexpr SDL_Keycode KEYS[] = {
-    SDLK_RETURN, SDLK_RETURN,   SDLK_KP_ENTER, SDLK_SPACE, SDLK_r,     SDLK_z,    SDLK_a,   SDLK_a,
-    SDLK_d,      SDLK_d,        SDLK_LEFT,     SDLK_RIGHT, SDLK_UP,    SDLK_DOWN, SDLK_DOWN, SDLK_c,
-    SDLK_f,      SDLK_h,        SDLK_F1,       SDLK_n,     SDLK_p,     SDLK_1,    SDLK_2,   SDLK_3,
-    SDLK_ESCAPE, SDLK_q,        SDLK_TAB,      SDLK_LSHIFT, SDLK_KP_1,
+// Mostly keys of play, so that games last long enough to flash and settle; now and then
+// one of the others, every bound key among them, and keys that do nothing.
+constexpr SDL_Keycode PLAY_KEYS[] = {
+    SDLK_RETURN, SDLK_KP_ENTER, SDLK_SPACE, SDLK_r, SDLK_z, SDLK_a, SDLK_d,
+    SDLK_LEFT,   SDLK_RIGHT,    SDLK_UP,    SDLK_DOWN,
 };
+constexpr SDL_Keycode OTHER_KEYS[] = {
+    SDLK_c, SDLK_f, SDLK_h, SDLK_F1, SDLK_n, SDLK_p, SDLK_1, SDLK_2, SDLK_3, SDLK_ESCAPE, SDLK_q, SDLK_TAB,
+    SDLK_LSHIFT, SDLK_KP_1,
+};
+
+template <size_t N>
+SDL_Keycode pick(const SDL_Keycode (&keys)[N], std::mt19937& rng) {
+    return keys[rng() % N];
+}
 
 struct Counts {
     int64_t frames;
@@ -88,25 +95,26 @@ protected:
 
 App NoAllocation::app;
 
-// Passes of the main loop without its window: a few keys, the repeat, a few ticks
+// Passes of the main loop without its window: a few keys, the repeat, the ticks due
 // and a frame, for every size, phase and overlay that random keys reach.
 TEST_F(NoAllocation, AfterTheFirstFrame) {
     render_frame(app);
 
     std::mt19937 rng(99);
-    PlayTally tally{};
     Counts counts{};
     int64_t frames = 0;
     int64_t keys = 0;
     uint32_t phases_drawn = 0;
     uint32_t sizes_drawn = 0;
     bool help_drawn = false;
+    int64_t ticks = 0;
     uint32_t now = 1000;
-    for (int pass = 0; pass < 1000; ++pass) {
+    uint32_t anchor = now;
+    for (int pass = 0; pass < 1200; ++pass) {
         counted(counts.keys, [&] {
-            const int presses = static_cast<int>(rng() % 9);
+            const int presses = static_cast<int>(rng() % 6);
             for (int i = 0; i < presses; ++i) {
-                const SDL_Keycode key = KEYS[rng() % (sizeof(KEYS) / sizeof(KEYS[0]))];
+                const SDL_Keycode key = rng() % 16 ? pick(PLAY_KEYS, rng) : pick(OTHER_KEYS, rng);
                 if (rng() % 3) {
                     on_key_down(app, key);
                 } else {
@@ -116,22 +124,22 @@ TEST_F(NoAllocation, AfterTheFirstFrame) {
             }
             repeat_held_keys(app, now);
         });
-        counted(counts.ticks, [&] {
-            const int steps = static_cast<int>(rng() % 9);
-            for (int i = 0; i < steps; ++i) play_random_step(app.game, rng, tally);
-        });
+        counted(counts.ticks, [&] { ticks += run_due_ticks(app, now, anchor); });
         counted(counts.frames, [&] { render_frame(app); });
         ++frames;
         phases_drawn |= 1u << app.game.phase;
         sizes_drawn |= 1u << (app.game.size / 16);
         help_drawn = help_drawn || app.game.help_shown;
-        now += 16 + rng() % 40;
+        // Mostly steady passes, now and then a stall that the tick rule cuts to four ticks.
+        now += rng() % 4 ? 16 + rng() % 200 : 300;
     }
 
     EXPECT_EQ(counts.keys, 0) << "allocations during " << keys << " key events";
-    EXPECT_EQ(counts.ticks, 0) << "allocations during " << tally.ticks << " ticks and the actions between them";
+    EXPECT_EQ(counts.ticks, 0) << "allocations during " << ticks << " ticks";
     EXPECT_EQ(counts.frames, 0) << "allocations during " << frames << " frames";
-    // The frames must have shown every phase, every board size and the help.
+    // Enough of each, and frames of every phase, every board size and the help.
+    EXPECT_GE(ticks, 2000);
+    EXPECT_GE(keys, 2000);
     EXPECT_EQ(phases_drawn, 0b11111u);
     EXPECT_EQ(sizes_drawn, (1u << 2) | (1u << 3) | (1u << 4));
     EXPECT_TRUE(help_drawn);
