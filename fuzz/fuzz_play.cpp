@@ -1,14 +1,13 @@
 // libFuzzer driver: decodes its input into game operations and raw key events on an App
 // without a window, driven by a synthetic clock, and checks the model after every one.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
 #include <SDL.h>
 
 #include "app/app.h"
 #include "game/game.h"
-#include "game/invariants.h"
+#include "fuzz/play_checks.h"
 
 // The keyboard reads SDL's clock for its repeat timing; this binary owns that clock, so an
 // input replays exactly and the clock can jump and wrap at will.
@@ -78,48 +77,16 @@ enum FuzzOp : uint8_t {
     OP_REPEAT_HELD_KEYS,
     OP_CLOCK_STEP,
     OP_CLOCK_JUMP,
+    OP_DUE_TICKS,
     OP_COUNT,
 };
-
-[[noreturn]] void fail(const char* what, const char* text) {
-    fprintf(stderr, "broken invariant after %s: %s\n", what, text);
-    abort();
-}
-
-bool flag_ok(uint8_t f) {
-    return f == 0 || f == 1;
-}
-
-bool axis_ok(int32_t v) {
-    return v >= -1 && v <= 1;
-}
-
-void check_app(const App& app, const App& before, const char* what) {
-    App laid_out{};
-    laid_out.game.size = app.game.size;
-    compute_layout(laid_out);
-    if (laid_out.cell_px != app.cell_px || laid_out.board_px != app.board_px || laid_out.window_w != app.window_w ||
-        laid_out.window_h != app.window_h || laid_out.board_x != app.board_x || laid_out.board_y != app.board_y)
-        fail(what, "layout fields are not those of the board size");
-    if (!flag_ok(app.quit) || (before.quit && !app.quit)) fail(what, "quit is not a one-way flag");
-    if (!flag_ok(app.strafe_left_held) || !flag_ok(app.strafe_right_held)) fail(what, "strafe hold not 0 or 1");
-    if (!axis_ok(app.hold_drow) || !axis_ok(app.hold_dcol)) fail(what, "arrow hold outside -1..1");
-    if (app.frame_count != before.frame_count) fail(what, "frame_count changed without a frame");
-}
 
 const char* const OP_NAMES[OP_COUNT] = {
     "game_tick",   "strafe_left", "strafe_right",  "move_screen",      "rotate_piece",
     "hard_drop",   "toggle_halt", "toggle_colorblind", "toggle_vector_lock", "show_help",
     "dismiss_help", "game_restart", "game_init",   "on_key_down",      "on_key_up",
-    "repeat_held_keys", "clock step", "clock jump",
+    "repeat_held_keys", "clock step", "clock jump", "run_due_ticks",
 };
-
-void check_after(const App& app, const App& before, StepKind kind, const char* what) {
-    InvariantReport report{};
-    if (!game_invariants_hold(app.game, report)) fail(what, report.text);
-    if (!game_step_valid(before.game, app.game, kind, report)) fail(what, report.text);
-    check_app(app, before, what);
-}
 
 StepKind key_down_kind(const GameState& g, SDL_Keycode key) {
     if (g.help_shown) return STEP_PLAY;
@@ -128,7 +95,7 @@ StepKind key_down_kind(const GameState& g, SDL_Keycode key) {
     return STEP_PLAY;
 }
 
-// The App lives outside the stack frame, as in the game, and is rebuilt for every input.
+// Rebuilt for every input.
 App app;
 App before;
 
@@ -137,6 +104,7 @@ App before;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in{data, size, 0};
     synthetic_ms = take_u32(in);
+    uint32_t anchor = synthetic_ms;
     app = App{};
     game_init(app.game, 32);
     // Seeding happens once per process; from here on the draws depend on the input alone.
@@ -152,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         GameState& g = app.game;
         switch (op) {
         case OP_TICKS: {
-            const int32_t count = take_byte(in) + 1;
+            const int32_t count = take_byte(in) % 32 + 1;
             for (int32_t i = 0; i < count; ++i) {
                 before = app;
                 game_tick(g);
@@ -193,12 +161,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case OP_KEY_UP: {
             on_key_up(app, take_key(in));
             // A release only lets go of a held key; the game never hears of it.
-            if (!games_equal(before.game, g)) fail(OP_NAMES[op], "a key release changed the game");
+            check_release(app, before);
             break;
         }
         case OP_REPEAT_HELD_KEYS: repeat_held_keys(app, synthetic_ms); break;
         case OP_CLOCK_STEP: synthetic_ms += take_byte(in); break;
         case OP_CLOCK_JUMP: synthetic_ms += take_u32(in); break;
+        case OP_DUE_TICKS: {
+            const int32_t ran = run_due_ticks(app, synthetic_ms, anchor);
+            if (ran < 0 || ran > MAX_TICKS_PER_FRAME) fail(OP_NAMES[op], "ran more than four ticks in a pass");
+            // Whatever the jump, the anchor ends less than one tick behind now and never ahead of it.
+            if (synthetic_ms - anchor >= TICK_MS) fail(OP_NAMES[op], "a whole tick left due after the pass");
+            break;
+        }
         default: break;
         }
         check_after(app, before, kind, OP_NAMES[op]);
