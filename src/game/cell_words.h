@@ -1,0 +1,62 @@
+// Board cells eight at a time: one byte per cell in a 64-bit word, the first cell in
+// the low byte. For the board passes that must stay within a few microseconds.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "game/game.h"
+
+static_assert(std::endian::native == std::endian::little);
+
+inline constexpr uint64_t WORD_LOW_BITS = 0x7F7F7F7F7F7F7F7Full;
+inline constexpr uint64_t WORD_HIGH_BITS = 0x8080808080808080ull;
+
+// Up to eight cells as they are; cells past count read as 0.
+inline uint64_t load_cells(const uint8_t* p, int32_t count) {
+    uint64_t w = 0;
+    if (count == 8) {
+        memcpy(&w, p, 8);
+    } else {
+        memcpy(&w, p, static_cast<size_t>(count));
+    }
+    return w;
+}
+
+inline void store_cells(uint8_t* p, int32_t count, uint64_t w) {
+    if (count == 8) {
+        memcpy(p, &w, 8);
+    } else {
+        memcpy(p, &w, static_cast<size_t>(count));
+    }
+}
+
+// 0x80 in every byte of x that is 0, 0 in every other byte, with no carry between bytes.
+inline uint64_t zero_bytes(uint64_t x) {
+    return ~(((x & WORD_LOW_BITS) + WORD_LOW_BITS) | x | WORD_LOW_BITS);
+}
+
+// 0x80 in every byte whose faction is not 0.
+inline uint64_t occupied_bytes(uint64_t cells) {
+    return ~zero_bytes(cells & WORD_LOW_BITS) & WORD_HIGH_BITS;
+}
+
+// 0xFF in every byte flagged 0x80.
+inline uint64_t widen(uint64_t flags) {
+    return (flags >> 7) * 0xFF;
+}
+
+// One bit per byte of a word of 0x80 and 0 bytes, byte i to bit i.
+inline uint64_t gather(uint64_t flags) {
+    return ((flags >> 7) * 0x0102040810204080ull) >> 56;
+}
+
+// The cells words of a line of n cells cover, and how many cells word k holds.
+inline int32_t words_for(int32_t n) {
+    return (n + 7) / 8;
+}
+
+inline int32_t cells_in_word(int32_t n, int32_t k) {
+    return n - 8 * k < 8 ? n - 8 * k : 8;
+}
