@@ -1,39 +1,13 @@
 #include <bit>
-#include <cstring>
 
+#include "game/cell_words.h"
 #include "game/game.h"
 
-// The board is read eight cells at a time, one byte per cell, the first cell in the
-// low byte. A run is a maximal stretch of one faction, so its cells can be found in any
-// order: a single sweep down the rows finds the row runs and the column runs together,
-// and only the marks are written.
-static_assert(std::endian::native == std::endian::little);
+// A run is a maximal stretch of one faction, so its cells can be found in any order: a
+// single sweep down the rows, eight cells at a time, finds the row runs and the column
+// runs together, and only the marks are written.
 
-constexpr uint64_t LOW_BITS = 0x7F7F7F7F7F7F7F7Full;
-constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
 constexpr uint64_t RUN_OF_EIGHT = 0x7878787878787878ull;  // + a count below 0x88 sets bit 7 from 8 up
-constexpr uint64_t GATHER_HIGH_BITS = 0x0102040810204080ull;
-
-// 0x80 in every byte of x that is 0, 0 in every other byte, with no carry between bytes.
-static uint64_t zero_bytes(uint64_t x) {
-    return ~(((x & LOW_BITS) + LOW_BITS) | x | LOW_BITS);
-}
-
-// The factions of up to eight cells; cells past count read as empty.
-static uint64_t load_factions(const uint8_t* p, int32_t count) {
-    uint64_t w = 0;
-    if (count == 8) {
-        memcpy(&w, p, 8);
-    } else {
-        memcpy(&w, p, static_cast<size_t>(count));
-    }
-    return w & LOW_BITS;
-}
-
-// One bit per byte of a word that holds only 0x80 or 0 bytes.
-static uint64_t gather(uint64_t high_bytes) {
-    return ((high_bytes >> 7) * GATHER_HIGH_BITS) >> 56;
-}
 
 static int32_t purged_part(int32_t run) {
     return run - run % PURGE_RUN;
@@ -80,7 +54,7 @@ static int32_t mark_ended_columns(uint8_t* cells, int32_t n, int32_t first_col, 
 // run, since only the low seven bits are compared.
 int32_t mark_purges(GameState& g) {
     const int32_t n = g.size;
-    const int32_t words = (n + 7) / 8;
+    const int32_t words = words_for(n);
     // The length of the run that each column has reached so far, one byte per column.
     uint64_t column_runs[MAX_SIZE / 8] = {};
     int32_t marked = 0;
@@ -89,10 +63,10 @@ int32_t mark_purges(GameState& g) {
         uint64_t row_continues = 0;
         uint64_t left_byte = 0;
         for (int32_t k = 0; k < words; ++k) {
-            const int32_t count = n - 8 * k < 8 ? n - 8 * k : 8;
-            const uint64_t here = load_factions(row + 8 * k, count);
-            const uint64_t above = r > 0 ? load_factions(row - n + 8 * k, count) : 0;
-            const uint64_t occupied = ~zero_bytes(here) & HIGH_BITS;
+            const int32_t count = cells_in_word(n, k);
+            const uint64_t here = load_cells(row + 8 * k, count) & WORD_LOW_BITS;
+            const uint64_t above = r > 0 ? load_cells(row - n + 8 * k, count) & WORD_LOW_BITS : 0;
+            const uint64_t occupied = occupied_bytes(here);
             const uint64_t left = here << 8 | left_byte;
             left_byte = here >> 56;
 
@@ -100,15 +74,14 @@ int32_t mark_purges(GameState& g) {
 
             const uint64_t column_continues = zero_bytes(here ^ above) & occupied;
             const uint64_t runs = column_runs[k];
-            const uint64_t ending = (runs + RUN_OF_EIGHT) & HIGH_BITS & ~column_continues;
+            const uint64_t ending = (runs + RUN_OF_EIGHT) & WORD_HIGH_BITS & ~column_continues;
             if (ending != 0) marked += mark_ended_columns(g.cells, n, 8 * k, ending, runs, r);
-            const uint64_t kept = (column_continues >> 7) * 0xFF;
-            column_runs[k] = (runs & kept) + (occupied >> 7);
+            column_runs[k] = (runs & widen(column_continues)) + (occupied >> 7);
         }
         marked += mark_row_runs(row, row_continues);
     }
     for (int32_t k = 0; k < words; ++k) {
-        const uint64_t ending = (column_runs[k] + RUN_OF_EIGHT) & HIGH_BITS;
+        const uint64_t ending = (column_runs[k] + RUN_OF_EIGHT) & WORD_HIGH_BITS;
         marked += mark_ended_columns(g.cells, n, 8 * k, ending, column_runs[k], n);
     }
 
