@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include "app/app.h"
+#include "render/render.h"
 #include "game/game.h"
 #include "fuzz/play_checks.h"
 
@@ -78,6 +79,7 @@ enum FuzzOp : uint8_t {
     OP_CLOCK_STEP,
     OP_CLOCK_JUMP,
     OP_DUE_TICKS,
+    OP_FRAME,
     OP_COUNT,
 };
 
@@ -85,7 +87,7 @@ const char* const OP_NAMES[OP_COUNT] = {
     "game_tick",   "strafe_left", "strafe_right",  "move_screen",      "rotate_piece",
     "hard_drop",   "toggle_halt", "toggle_colorblind", "toggle_vector_lock", "show_help",
     "dismiss_help", "game_restart", "game_init",   "on_key_down",      "on_key_up",
-    "repeat_held_keys", "clock step", "clock jump", "run_due_ticks",
+    "repeat_held_keys", "clock step", "clock jump", "run_due_ticks", "render_frame",
 };
 
 StepKind key_down_kind(const GameState& g, SDL_Keycode key) {
@@ -95,9 +97,20 @@ StepKind key_down_kind(const GameState& g, SDL_Keycode key) {
     return STEP_PLAY;
 }
 
+constexpr int32_t MOST_FRAMES_PER_INPUT = 2;
+
 // Rebuilt for every input.
 App app;
 App before;
+
+// Frames go to a surface of a few pixels: the renderer clips nearly every call, so a
+// frame costs little more than the drawing code's own walk over the state.
+SDL_Renderer* frame_renderer() {
+    static SDL_Surface* const surface = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
+    static SDL_Renderer* const renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+    if (!renderer) fail("start", SDL_GetError());
+    return renderer;
+}
 
 }  // namespace
 
@@ -105,12 +118,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in{data, size, 0};
     synthetic_ms = take_u32(in);
     uint32_t anchor = synthetic_ms;
+    int32_t frames_left = MOST_FRAMES_PER_INPUT;
     app = App{};
     game_init(app.game, 32);
     // Seeding happens once per process; from here on the draws depend on the input alone.
     srand(take_u32(in));
     game_init(app.game, 32);
     compute_layout(app);
+    app.renderer = frame_renderer();
+    SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_NONE);
     check_after(app, app, STEP_INIT, "start");
 
     while (input_left(in)) {
@@ -174,6 +190,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (synthetic_ms - anchor >= TICK_MS) fail(OP_NAMES[op], "a whole tick left due after the pass");
             break;
         }
+        case OP_FRAME:
+            // A frame costs as much as thousands of other operations: a few per input suffice.
+            if (frames_left == 0) continue;
+            frames_left -= 1;
+            render_frame(app);
+            check_frame(app, before);
+            continue;
         default: break;
         }
         check_after(app, before, kind, OP_NAMES[op]);

@@ -39,3 +39,16 @@ void check_after(const App& app, const App& before, StepKind kind, const char* w
 void check_release(const App& app, const App& before) {
     if (!games_equal(before.game, app.game)) fail("on_key_up", "a key release changed the game");
 }
+
+void check_frame(const App& app, const App& before) {
+    if (app.frame_count != before.frame_count + 1) fail("render_frame", "frame_count did not go up by one");
+    if (!games_equal(before.game, app.game)) fail("render_frame", "drawing changed the game");
+    App unchanged = app;
+    unchanged.frame_count = before.frame_count;
+    check_app(unchanged, before, "render_frame");
+    if (app.quit != before.quit || app.strafe_left_held != before.strafe_left_held ||
+        app.strafe_right_held != before.strafe_right_held || app.hold_drow != before.hold_drow ||
+        app.hold_dcol != before.hold_dcol || app.last_repeat_ms != before.last_repeat_ms || app.window != before.window ||
+        app.renderer != before.renderer)
+        fail("render_frame", "drawing changed the App");
+}
