@@ -80,6 +80,7 @@ bool spawn_piece(GameState& g);
 
 // The active piece.
 CellOffset rotate_offset(int32_t drow, int32_t dcol, int32_t rot);
+CellOffset vector_step(int32_t vector);
 bool piece_fits(const GameState& g, int32_t row, int32_t col);
 bool piece_cell(const GameState& g, int32_t k, int32_t& row, int32_t& col);
 
