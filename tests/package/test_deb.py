@@ -101,6 +101,9 @@ class DebianPackage(unittest.TestCase):
         with x_server() as display, temporary_dir("home") as home:
             env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", HOME=str(home))
             env.pop("WAYLAND_DISPLAY", None)
+            # A sanitizer build would fail the exit status on what the system's
+            # X11 and D-Bus libraries leave allocated; that is not this test's concern.
+            env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
             game = subprocess.Popen([str(self.root / PROGRAM)], env=env, stdout=subprocess.PIPE,
                                     stderr=subprocess.PIPE, text=True)
             try:
