@@ -110,13 +110,13 @@ class DebianPackage(unittest.TestCase):
                 def window():
                     if game.poll() is not None:
                         raise AssertionError(f"the game exited {game.returncode}: {game.stderr.read()}")
-                    # xdotool's own pattern match is not safe with the em dash.
-                    found = run("xdotool", "search", "--name", "Quarantile",
-                                env={"DISPLAY": display}, check=False)
-                    for window_id in found.stdout.split():
-                        name = run("xdotool", "getwindowname", window_id,
-                                   env={"DISPLAY": display}, check=False).stdout
-                        if name == WINDOW_TITLE + "\n":
+                    # xdotool cannot always decode the UTF-8 title; xwininfo prints
+                    # it as it is. Focus needs the window mapped, not just created.
+                    tree = run("xwininfo", "-root", "-tree", env={"DISPLAY": display}).stdout
+                    for window_id, name in re.findall(r'^\s*(0x[0-9a-f]+) "(.*)":', tree, re.MULTILINE):
+                        info = run("xwininfo", "-id", window_id, env={"DISPLAY": display},
+                                   check=False).stdout
+                        if name == WINDOW_TITLE and "Map State: IsViewable" in info:
                             return window_id
                     return None
 
