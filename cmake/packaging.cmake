@@ -10,8 +10,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 "Quarantile is a single-player falling-block puzzle for the desktop. The
 seven four-cell pieces belong to one of two factions and each falls toward
 one of the four edges of a square board. Any straight run of eight or more
-cells of one faction is purged in groups of eight, and what is left slides
-on, so purges can chain.
+cells of one faction is purged in groups of eight; loose cells then slide
+the way the pieces fall, so purges can chain.
 .
 It opens one window through SDL2, under X11 or Wayland, is played with the
 keyboard alone and keeps no files or settings.")
