@@ -35,6 +35,22 @@ int run();
 void compute_layout(App& app);
 void apply_layout(App& app);
 
+// Runs the logic ticks due at now against the tick anchor and returns how many ran.
+int32_t run_due_ticks(App& app, uint32_t now, uint32_t& anchor);
+
+// Drawing is in window coordinates; where the renderer's output has more pixels
+// than the window (high pixel density), the renderer is scaled up to fill it.
+struct RenderScale {
+    float x;
+    float y;
+};
+RenderScale display_scale(int32_t output_w, int32_t output_h, int32_t window_w, int32_t window_h);
+void fit_renderer_to_window(App& app);
+
+// Takes the user's character-type locale, or C.UTF-8 where that one is not UTF-8,
+// so that the window system receives the title as UTF-8.
+void use_utf8_ctype();
+
 // Keyboard.
 void on_key_down(App& app, SDL_Keycode key);
 void on_key_up(App& app, SDL_Keycode key);

@@ -1,0 +1,114 @@
+#include "app/app.h"
+
+struct KeyBinding {
+    SDL_Keycode key;
+    void (*act)(App& app);
+};
+
+static void drop(App& app) { hard_drop(app.game); }
+static void quit(App& app) { app.quit = 1; }
+static void rotate(App& app) { rotate_piece(app.game); }
+static void colorblind(App& app) { toggle_colorblind(app.game); }
+static void vector_lock(App& app) { toggle_vector_lock(app.game); }
+static void help(App& app) { show_help(app.game); }
+static void restart(App& app) { game_restart(app.game); }
+static void halt(App& app) { toggle_halt(app.game); }
+
+static void resize_to(App& app, int32_t size) {
+    game_init(app.game, size);
+    apply_layout(app);
+}
+static void board_32(App& app) { resize_to(app, 32); }
+static void board_48(App& app) { resize_to(app, 48); }
+static void board_64(App& app) { resize_to(app, 64); }
+
+// The held state is set before the move, whether or not the move is refused, and
+// the repeat clock is read after it: the first repeat waits a full period.
+static void press_strafe_left(App& app) {
+    app.strafe_left_held = 1;
+    strafe_left(app.game);
+    app.last_repeat_ms = SDL_GetTicks();
+}
+static void press_strafe_right(App& app) {
+    app.strafe_right_held = 1;
+    strafe_right(app.game);
+    app.last_repeat_ms = SDL_GetTicks();
+}
+
+// An arrow sets only its own axis; the later of two opposite arrows wins.
+static void press_arrow(App& app, int32_t drow, int32_t dcol) {
+    if (drow != 0) app.hold_drow = drow;
+    if (dcol != 0) app.hold_dcol = dcol;
+    move_screen(app.game, drow, dcol);
+    app.last_repeat_ms = SDL_GetTicks();
+}
+static void press_right(App& app) { press_arrow(app, 0, 1); }
+static void press_left(App& app) { press_arrow(app, 0, -1); }
+static void press_down(App& app) { press_arrow(app, 1, 0); }
+static void press_up(App& app) { press_arrow(app, -1, 0); }
+
+static constexpr KeyBinding KeyPresses[] = {
+    {SDLK_RETURN, drop},
+    {SDLK_KP_ENTER, drop},
+    {SDLK_ESCAPE, quit},
+    {SDLK_q, quit},
+    {SDLK_SPACE, rotate},
+    {SDLK_r, rotate},
+    {SDLK_z, rotate},
+    {SDLK_1, board_32},
+    {SDLK_2, board_48},
+    {SDLK_3, board_64},
+    {SDLK_a, press_strafe_left},
+    {SDLK_d, press_strafe_right},
+    {SDLK_c, colorblind},
+    {SDLK_f, vector_lock},
+    {SDLK_h, help},
+    {SDLK_F1, help},
+    {SDLK_n, restart},
+    {SDLK_p, halt},
+    {SDLK_RIGHT, press_right},
+    {SDLK_LEFT, press_left},
+    {SDLK_DOWN, press_down},
+    {SDLK_UP, press_up},
+};
+
+static void release_strafe_left(App& app) { app.strafe_left_held = 0; }
+static void release_strafe_right(App& app) { app.strafe_right_held = 0; }
+// A release clears an axis only if it still points the released arrow's way:
+// after Right then Left, letting go of Right keeps Left held.
+static void release_right(App& app) { if (app.hold_dcol > 0) app.hold_dcol = 0; }
+static void release_left(App& app) { if (app.hold_dcol < 0) app.hold_dcol = 0; }
+static void release_down(App& app) { if (app.hold_drow > 0) app.hold_drow = 0; }
+static void release_up(App& app) { if (app.hold_drow < 0) app.hold_drow = 0; }
+
+static constexpr KeyBinding KeyReleases[] = {
+    {SDLK_a, release_strafe_left},
+    {SDLK_d, release_strafe_right},
+    {SDLK_RIGHT, release_right},
+    {SDLK_LEFT, release_left},
+    {SDLK_DOWN, release_down},
+    {SDLK_UP, release_up},
+};
+
+// While the help is up a press only closes it, whatever the key, a lone
+// modifier included.
+void on_key_down(App& app, SDL_Keycode key) {
+    if (app.game.help_shown) {
+        dismiss_help(app.game);
+        return;
+    }
+    for (const KeyBinding& binding : KeyPresses) {
+        if (binding.key != key) continue;
+        binding.act(app);
+        return;
+    }
+}
+
+// Releases are honoured with the help up, so no key stays held behind it.
+void on_key_up(App& app, SDL_Keycode key) {
+    for (const KeyBinding& binding : KeyReleases) {
+        if (binding.key != key) continue;
+        binding.act(app);
+        return;
+    }
+}

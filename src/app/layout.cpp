@@ -1,0 +1,32 @@
+#include "app/app.h"
+
+constexpr int32_t LAYOUT_BOARD_SPAN = 720;
+constexpr int32_t MAX_CELL_PX = 20;
+constexpr int32_t MIN_CELL_PX = 10;
+constexpr int32_t BOARD_X = 12;
+constexpr int32_t BOARD_Y = 84;
+constexpr int32_t SIDE_MARGINS = 24;
+constexpr int32_t MIN_WINDOW_W = 420;
+constexpr int32_t HEADER_AND_FOOTER = 124;
+
+void compute_layout(App& app) {
+    const int32_t n = app.game.size;
+    int32_t cell = LAYOUT_BOARD_SPAN / n;
+    if (cell > MAX_CELL_PX) cell = MAX_CELL_PX;
+    if (cell < MIN_CELL_PX) cell = MIN_CELL_PX;
+    app.cell_px = cell;
+    app.board_px = cell * n;
+    app.board_x = BOARD_X;
+    app.board_y = BOARD_Y;
+    app.window_w = app.board_px + SIDE_MARGINS;
+    if (app.window_w < MIN_WINDOW_W) app.window_w = MIN_WINDOW_W;
+    app.window_h = app.board_px + HEADER_AND_FOOTER;
+}
+
+// Sets the size even when it has not changed, so a press of the size in play
+// also puts back a window that something else resized.
+void apply_layout(App& app) {
+    compute_layout(app);
+    SDL_SetWindowSize(app.window, app.window_w, app.window_h);
+    fit_renderer_to_window(app);
+}

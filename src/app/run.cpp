@@ -1,0 +1,88 @@
+#include <cstdio>
+
+#include "app/app.h"
+#include "render/render.h"
+
+static constexpr const char* WINDOW_TITLE = "Vorlune \xE2\x80\x94 Quarantile";
+constexpr int32_t START_SIZE = 32;
+constexpr uint32_t WINDOW_FLAGS = SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
+constexpr uint32_t LOOP_SLEEP_MS = 1;
+
+static SDL_Renderer* create_renderer(SDL_Window* window) {
+    SDL_Renderer* const accelerated =
+        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (accelerated != nullptr) return accelerated;
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+static void handle_window_event(App& app, const SDL_WindowEvent& event) {
+    if (event.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
+        fit_renderer_to_window(app);
+    }
+}
+
+// A quit does not stop the drain: keys queued behind the close are still handled.
+static void drain_events(App& app) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_QUIT: app.quit = 1; break;
+        case SDL_KEYDOWN:
+            if (event.key.repeat == 0) on_key_down(app, event.key.keysym.sym);
+            break;
+        case SDL_KEYUP: on_key_up(app, event.key.keysym.sym); break;
+        case SDL_WINDOWEVENT: handle_window_event(app, event.window); break;
+        default: break;
+        }
+    }
+}
+
+// One clock reading serves the whole pass.
+static void run_pass(App& app, uint32_t& anchor) {
+    drain_events(app);
+    const uint32_t now = SDL_GetTicks();
+    repeat_held_keys(app, now);
+    run_due_ticks(app, now, anchor);
+    render_frame(app);
+    SDL_Delay(LOOP_SLEEP_MS);
+}
+
+int run() {
+    use_utf8_ctype();
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
+        fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+        return 1;
+    }
+    const char* const driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr) fprintf(stderr, "Vorlune: video driver = %s\n", driver);
+
+    App app = {};
+    game_init(app.game, START_SIZE);
+    compute_layout(app);
+
+    app.window = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, app.window_w,
+                                  app.window_h, WINDOW_FLAGS);
+    if (app.window == nullptr) {
+        fprintf(stderr, "SDL_CreateWindow: %s\n", SDL_GetError());
+        SDL_Quit();
+        return 1;
+    }
+    app.renderer = create_renderer(app.window);
+    if (app.renderer == nullptr) {
+        fprintf(stderr, "SDL_CreateRenderer: %s\n", SDL_GetError());
+        SDL_DestroyWindow(app.window);
+        SDL_Quit();
+        return 1;
+    }
+    fit_renderer_to_window(app);
+    SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_NONE);
+
+    uint32_t anchor = SDL_GetTicks();
+    render_frame(app);
+    while (!app.quit) run_pass(app, anchor);
+
+    SDL_DestroyRenderer(app.renderer);
+    SDL_DestroyWindow(app.window);
+    SDL_Quit();
+    return 0;
+}

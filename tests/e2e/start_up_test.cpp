@@ -1,0 +1,27 @@
+#include <gtest/gtest.h>
+
+#include "x_session.h"
+
+namespace {
+
+// SDL cannot start on a driver it does not have: one line, status 1, nothing else.
+TEST(StartUp, AnUnknownVideoDriverFailsWithOneLine) {
+    const std::string folder = make_temp_folder();
+    ASSERT_FALSE(folder.empty());
+    Child game = start_child({QUARANTILE_BINARY}, {{"SDL_VIDEODRIVER", "no-such-driver"}}, folder, "game");
+    ASSERT_GT(game.pid, 0);
+    const bool ended = wait_for_exit(game, milliseconds(10000));
+    stop_child(game);
+    const std::string err = read_file(game.err_path);
+    const std::string out = read_file(game.out_path);
+    remove_folder(folder);
+
+    ASSERT_TRUE(ended) << "the game did not exit";
+    EXPECT_EQ(exit_status(game), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err.rfind("SDL_Init: ", 0), 0u) << err;
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "wanted exactly one line: " << err;
+}
+
+}  // namespace

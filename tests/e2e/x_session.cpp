@@ -1,0 +1,275 @@
+#include "x_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+static std::vector<std::string> edited_environment(const EnvEdits& edits) {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        bool edited = false;
+        for (const auto& edit : edits) edited = edited || edit.first == name;
+        if (!edited) env.push_back(text);
+    }
+    for (const auto& edit : edits) {
+        if (edit.second) env.push_back(edit.first + "=" + *edit.second);
+    }
+    return env;
+}
+
+static std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> result;
+    for (std::string& s : strings) result.push_back(s.data());
+    result.push_back(nullptr);
+    return result;
+}
+
+static pid_t spawn(const std::vector<std::string>& argv, const EnvEdits& edits, const std::string& out_path,
+                   const std::string& err_path, int close_fd) {
+    std::vector<std::string> args = argv;
+    std::vector<std::string> env = edited_environment(edits);
+    std::vector<char*> arg_ptrs = pointers(args);
+    std::vector<char*> env_ptrs = pointers(env);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (close_fd >= 0) posix_spawn_file_actions_addclose(&actions, close_fd);
+
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, arg_ptrs[0], &actions, nullptr, arg_ptrs.data(), env_ptrs.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+static Child start_child_closing(const std::vector<std::string>& argv, const EnvEdits& edits,
+                                 const std::string& folder, const std::string& name, int close_fd) {
+    Child child;
+    child.out_path = folder + "/" + name + ".out";
+    child.err_path = folder + "/" + name + ".err";
+    child.pid = spawn(argv, edits, child.out_path, child.err_path, close_fd);
+    return child;
+}
+
+Child start_child(const std::vector<std::string>& argv, const EnvEdits& edits, const std::string& folder,
+                  const std::string& name) {
+    return start_child_closing(argv, edits, folder, name, -1);
+}
+
+bool wait_for_exit(Child& child, milliseconds deadline) {
+    if (child.pid <= 0) return false;
+    return wait_until(deadline, [&] {
+        if (child.exited) return true;
+        int status = 0;
+        if (waitpid(child.pid, &status, WNOHANG) != child.pid) return false;
+        child.status = status;
+        child.exited = true;
+        return true;
+    });
+}
+
+int exit_status(const Child& child) {
+    if (!child.exited || !WIFEXITED(child.status)) return -1;
+    return WEXITSTATUS(child.status);
+}
+
+void stop_child(Child& child) {
+    if (child.pid <= 0 || child.exited) return;
+    kill(child.pid, SIGTERM);
+    if (wait_for_exit(child, milliseconds(3000))) return;
+    kill(child.pid, SIGKILL);
+    wait_for_exit(child, milliseconds(3000));
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int run_command(const std::vector<std::string>& argv, const EnvEdits& edits, milliseconds deadline) {
+    const std::string folder = make_temp_folder();
+    Child child = start_child(argv, edits, folder, "command");
+    const bool ended = wait_for_exit(child, deadline);
+    if (!ended) stop_child(child);
+    remove_folder(folder);
+    return ended ? exit_status(child) : -1;
+}
+
+std::string make_temp_folder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quarantile-e2e-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return std::string();
+    return pattern;
+}
+
+void remove_folder(const std::string& folder) {
+    if (folder.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+// A window that vanishes between two requests must not end the test process.
+static int ignore_x_error(Display*, XErrorEvent*) {
+    return 0;
+}
+
+// Xvfb writes its display number to the descriptor once it accepts clients.
+bool start_x_server(XServer& server) {
+    server.folder = make_temp_folder();
+    int ready[2];
+    if (pipe(ready) != 0) return false;
+    const std::string ready_fd = std::to_string(ready[1]);
+    server.process = start_child_closing(
+        {"Xvfb", "-displayfd", ready_fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, {},
+        server.folder, "xvfb", ready[0]);
+    close(ready[1]);
+    std::string number;
+    const bool announced = server.process.pid > 0 && wait_until(milliseconds(10000), [&] {
+        struct pollfd p = {ready[0], POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) return false;
+        char c = 0;
+        if (read(ready[0], &c, 1) != 1) return true;
+        if (c == '\n') return true;
+        number += c;
+        return false;
+    });
+    close(ready[0]);
+    if (!announced || number.empty()) return false;
+    server.display = ":" + number;
+    XSetErrorHandler(ignore_x_error);
+    server.connection = XOpenDisplay(server.display.c_str());
+    return server.connection != nullptr;
+}
+
+void stop_x_server(XServer& server) {
+    if (server.connection) XCloseDisplay(server.connection);
+    server.connection = nullptr;
+    stop_child(server.process);
+    remove_folder(server.folder);
+}
+
+static bool cardinal_property(Display* d, Window w, const char* name, unsigned long& value) {
+    const Atom atom = XInternAtom(d, name, False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) != Success)
+        return false;
+    const bool found = type == XA_CARDINAL && format == 32 && count == 1;
+    if (found) value = *reinterpret_cast<unsigned long*>(data);
+    if (data) XFree(data);
+    return found;
+}
+
+Window find_window_of(Display* d, pid_t pid) {
+    Window root_return = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root_return, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+        unsigned long owner = 0;
+        if (!cardinal_property(d, children[i], "_NET_WM_PID", owner) || owner != static_cast<unsigned long>(pid))
+            continue;
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(d, children[i], &attributes) && attributes.map_state == IsViewable)
+            found = children[i];
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+bool window_size(Display* d, Window w, int32_t& width, int32_t& height) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(d, w, &attributes)) return false;
+    width = attributes.width;
+    height = attributes.height;
+    return true;
+}
+
+// The property's bytes, only if it is typed UTF8_STRING.
+std::optional<std::string> utf8_property(Display* d, Window w, const char* name) {
+    const Atom atom = XInternAtom(d, name, False);
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, atom, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after, &data) !=
+        Success)
+        return std::nullopt;
+    std::optional<std::string> text;
+    if (type == utf8 && format == 8) text = std::string(reinterpret_cast<char*>(data), count);
+    if (data) XFree(data);
+    return text;
+}
+
+static int32_t shift_of(unsigned long mask) {
+    int32_t shift = 0;
+    while (mask != 0 && (mask & 1) == 0) {
+        mask >>= 1;
+        shift += 1;
+    }
+    return shift;
+}
+
+bool screenshot(Display* d, Window w, Shot& shot) {
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!window_size(d, w, width, height)) return false;
+    XImage* image = XGetImage(d, w, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (image == nullptr) return false;
+    const int32_t r_shift = shift_of(image->red_mask);
+    const int32_t g_shift = shift_of(image->green_mask);
+    const int32_t b_shift = shift_of(image->blue_mask);
+    shot.width = width;
+    shot.height = height;
+    shot.pixels.resize(static_cast<size_t>(width) * height);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            shot.pixels[static_cast<size_t>(y) * width + x] = Rgb{static_cast<uint8_t>((p & image->red_mask) >> r_shift),
+                                                                 static_cast<uint8_t>((p & image->green_mask) >> g_shift),
+                                                                 static_cast<uint8_t>((p & image->blue_mask) >> b_shift)};
+        }
+    }
+    XDestroyImage(image);
+    return true;
+}
+
+// What a window manager sends when the user clicks the close button.
+void ask_window_to_close(Display* d, Window w) {
+    XEvent event;
+    memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = w;
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &event);
+    XFlush(d);
+}

@@ -1,0 +1,84 @@
+// What the end-to-end tests need around the real game: child processes with
+// captured output, a private Xvfb, and the game's window as an X client sees it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <X11/Xlib.h>
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Polls until the condition holds or the deadline passes; returns the last answer.
+template <typename Condition>
+bool wait_until(milliseconds deadline, Condition condition) {
+    const Clock::time_point end = Clock::now() + deadline;
+    for (;;) {
+        if (condition()) return true;
+        if (Clock::now() >= end) return false;
+        struct timespec pause = {0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+// A child process whose standard output and error go to files in a private folder.
+struct Child {
+    pid_t pid = -1;
+    int status = 0;
+    bool exited = false;
+    std::string out_path;
+    std::string err_path;
+};
+
+// Environment edits: a name with a value sets it, a name with no value removes it.
+using EnvEdits = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+Child start_child(const std::vector<std::string>& argv, const EnvEdits& edits, const std::string& folder,
+                  const std::string& name);
+bool wait_for_exit(Child& child, milliseconds deadline);
+int exit_status(const Child& child);  // -1 unless it exited normally
+void stop_child(Child& child);
+std::string read_file(const std::string& path);
+
+// Runs a short command to its end, within the deadline; returns its exit status or -1.
+int run_command(const std::vector<std::string>& argv, const EnvEdits& edits, milliseconds deadline);
+
+std::string make_temp_folder();
+void remove_folder(const std::string& folder);
+
+// Xvfb on a display it picks itself, so parallel runs never collide.
+struct XServer {
+    Child process;
+    std::string display;  // ":N"
+    Display* connection = nullptr;
+    std::string folder;
+};
+
+bool start_x_server(XServer& server);
+void stop_x_server(XServer& server);
+
+struct Rgb {
+    uint8_t r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+
+struct Shot {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<Rgb> pixels;
+    Rgb at(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// The viewable top-level window whose _NET_WM_PID is pid, or 0.
+Window find_window_of(Display* d, pid_t pid);
+bool window_size(Display* d, Window w, int32_t& width, int32_t& height);
+std::optional<std::string> utf8_property(Display* d, Window w, const char* name);
+bool screenshot(Display* d, Window w, Shot& shot);
+void ask_window_to_close(Display* d, Window w);
