@@ -49,7 +49,7 @@ static int32_t right_aligned_x(const App& app, const char* const text) {
     return app.window_w - MARGIN_X - CHAR_W * static_cast<int32_t>(strlen(text));
 }
 
-void draw_header(App& app) {
+void draw_header(const App& app) {
     SDL_Renderer* const renderer = app.renderer;
     const GameState& g = app.game;
 

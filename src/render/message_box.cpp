@@ -28,7 +28,7 @@ static const char* message_for(const uint32_t phase) {
     return nullptr;
 }
 
-void draw_message_box(App& app) {
+void draw_message_box(const App& app) {
     const char* const text = message_for(app.game.phase);
     if (text == nullptr) return;
     SDL_Renderer* const renderer = app.renderer;
