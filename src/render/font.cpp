@@ -4,8 +4,6 @@
 constexpr uint8_t FIRST_PRINTABLE = 32;
 constexpr uint8_t PRINTABLE_COUNT = 95;  // 32..126
 constexpr uint8_t FALLBACK_GLYPH = '?';
-constexpr int32_t ADVANCE = 8;
-constexpr int32_t ADVANCE_2X = 17;
 
 const uint8_t* glyph_for(const uint8_t c) {
     // Unsigned wrap folds everything below 32 above 126, so one comparison covers both ends.
@@ -24,7 +22,7 @@ void draw_text(SDL_Renderer* const renderer, const int32_t x, const int32_t y, c
                 if (glyph[r] & (1u << b)) SDL_RenderDrawPoint(renderer, cx + b, y + r);
             }
         }
-        cx += ADVANCE;
+        cx += FONT_ADVANCE;
     }
 }
 
@@ -41,6 +39,6 @@ void draw_text_2x(SDL_Renderer* const renderer, const int32_t x, const int32_t y
                 SDL_RenderFillRect(renderer, &square);
             }
         }
-        cx += ADVANCE_2X;
+        cx += FONT_ADVANCE_2X;
     }
 }
