@@ -21,7 +21,6 @@ static SettleWalk settle_walk(int32_t vector, int32_t n) {
 // cursor, so no cell moves twice in one pass and a stack slides as a whole.
 bool settle_pass(GameState& g) {
     const int32_t n = g.size;
-    if (g.vector < VECTOR_NORTH || g.vector > VECTOR_WEST) return false;
     const SettleWalk walk = settle_walk(g.vector, n);
     bool moved = false;
     for (int32_t line = 0; line < n; ++line) {
