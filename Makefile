@@ -9,7 +9,7 @@ FUZZ_SECONDS := 60
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 SRC_DIR := $(abspath .)
 
-.PHONY: all deps configure build run test test-asan fuzz-build fuzz-check fuzz bench clean
+.PHONY: all deps configure build run test test-asan fuzz-build fuzz-check fuzz bench package clean
 
 all: build
 
@@ -60,6 +60,9 @@ fuzz: fuzz-build
 
 bench: build
 	./$(BUILD_DIR)/bench/quarantile_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+
+package: build
+	cmake --build $(BUILD_DIR) --target package
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(FUZZ_CORPUS)

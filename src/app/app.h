@@ -31,6 +31,10 @@ struct App {
 
 int run();
 
+// Empties SDL's event queue: the close, key presses and releases for the keyboard, and
+// window changes that need the renderer fitted again.
+void drain_events(App& app);
+
 // Layout: the six layout fields for the board size in play.
 void compute_layout(App& app);
 void apply_layout(App& app);

@@ -24,16 +24,13 @@ static void board_64(App& app) { resize_to(app, 64); }
 
 // The held state is set before the move, whether or not the move is refused, and
 // the repeat clock is read after it: the first repeat waits a full period.
-static void press_strafe_left(App& app) {
-    app.strafe_left_held = 1;
-    strafe_left(app.game);
+static void press_strafe(App& app, uint8_t& held, void (*strafe)(GameState& g)) {
+    held = 1;
+    strafe(app.game);
     app.last_repeat_ms = SDL_GetTicks();
 }
-static void press_strafe_right(App& app) {
-    app.strafe_right_held = 1;
-    strafe_right(app.game);
-    app.last_repeat_ms = SDL_GetTicks();
-}
+static void press_strafe_left(App& app) { press_strafe(app, app.strafe_left_held, strafe_left); }
+static void press_strafe_right(App& app) { press_strafe(app, app.strafe_right_held, strafe_right); }
 
 // An arrow sets only its own axis; the later of two opposite arrows wins.
 static void press_arrow(App& app, int32_t drow, int32_t dcol) {

@@ -20,7 +20,7 @@ CellOffset vector_step(int32_t vector) {
 }
 
 static CellOffset turned_cell(const GameState& g, int32_t k) {
-    const int8_t* offset = PieceShapes[g.piece_kind][k];
+    const int8_t* const offset = PieceShapes[g.piece_kind][k];
     return rotate_offset(offset[0], offset[1], g.piece_rot);
 }
 

@@ -77,9 +77,8 @@ bool settle_pass(GameState& g) {
     case VECTOR_EAST:
         for (int32_t r = 0; r < n; ++r) moved |= settle_row_east(cells + r * n, n);
         return moved;
-    case VECTOR_WEST:
+    default:  // VECTOR_WEST
         for (int32_t r = 0; r < n; ++r) moved |= settle_row_west(cells + r * n, n);
         return moved;
-    default: return false;
     }
 }

@@ -33,7 +33,7 @@ static void draw_grid(const App& app) {
     }
 }
 
-static void draw_locked_cells(App& app) {
+static void draw_locked_cells(const App& app) {
     const GameState& g = app.game;
     for (int32_t row = 0; row < g.size; ++row) {
         for (int32_t col = 0; col < g.size; ++col) {
@@ -49,7 +49,7 @@ static void draw_locked_cells(App& app) {
     }
 }
 
-static void draw_active_piece(App& app) {
+static void draw_active_piece(const App& app) {
     const GameState& g = app.game;
     if (g.phase != PHASE_ACTIVE && g.phase != PHASE_HALT) return;
     const Rgba color = faction_color(g.colorblind, g.piece_faction);
@@ -63,7 +63,7 @@ static void draw_active_piece(App& app) {
     }
 }
 
-void draw_cell(App& app, const int32_t row, const int32_t col, const Rgba color, const bool dot) {
+void draw_cell(const App& app, const int32_t row, const int32_t col, const Rgba color, const bool dot) {
     SDL_Renderer* const renderer = app.renderer;
     const int32_t inset = app.cell_px > LARGEST_FLUSH_CELL_PX ? 1 : 0;
     const int32_t x = app.board_x + col * app.cell_px + inset;

@@ -8,7 +8,6 @@
 
 constexpr int32_t HEADER_H = 72;
 constexpr int32_t MARGIN_X = 12;
-constexpr int32_t CHAR_W = 8;
 constexpr int32_t TITLE_Y = 8;
 constexpr int32_t STATUS_Y = 22;
 constexpr int32_t READOUT_Y = 40;
@@ -46,10 +45,10 @@ constexpr int32_t FACTION_X = 352;
 
 // Ends the text's advance MARGIN_X short of the right edge, mirroring the left margin.
 static int32_t right_aligned_x(const App& app, const char* const text) {
-    return app.window_w - MARGIN_X - CHAR_W * static_cast<int32_t>(strlen(text));
+    return app.window_w - MARGIN_X - FONT_ADVANCE * static_cast<int32_t>(strlen(text));
 }
 
-void draw_header(App& app) {
+void draw_header(const App& app) {
     SDL_Renderer* const renderer = app.renderer;
     const GameState& g = app.game;
 

@@ -30,7 +30,7 @@ static constexpr const char* HelpLines[] = {
     "(any key dismisses)",
 };
 
-void draw_help_overlay(App& app) {
+void draw_help_overlay(const App& app) {
     if (!app.game.help_shown) return;
     SDL_Renderer* const renderer = app.renderer;
 

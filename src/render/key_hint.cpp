@@ -8,6 +8,6 @@ constexpr int32_t KEY_HINT_ABOVE_BOTTOM = 20;
 
 static constexpr const char* KEY_HINT = "Arrows move/soft-drop  A/D strafe  SPC/Z rot  Enter hard  P pause";
 
-void draw_key_hint(App& app) {
+void draw_key_hint(const App& app) {
     draw_text(app.renderer, KEY_HINT_X, app.window_h - KEY_HINT_ABOVE_BOTTOM, KEY_HINT, COLOR_DIM_TEXT);
 }

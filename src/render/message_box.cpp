@@ -5,7 +5,6 @@
 #include "render/palette.h"
 #include "render/render.h"
 
-constexpr int32_t ADVANCE_2X = 17;
 constexpr int32_t PAD_X = 8;
 constexpr int32_t BOX_ABOVE_CENTER = 14;
 constexpr int32_t BOX_H = 36;
@@ -28,12 +27,12 @@ static const char* message_for(const uint32_t phase) {
     return nullptr;
 }
 
-void draw_message_box(App& app) {
+void draw_message_box(const App& app) {
     const char* const text = message_for(app.game.phase);
     if (text == nullptr) return;
     SDL_Renderer* const renderer = app.renderer;
 
-    const int32_t w = ADVANCE_2X * static_cast<int32_t>(strlen(text));
+    const int32_t w = FONT_ADVANCE_2X * static_cast<int32_t>(strlen(text));
     const int32_t tx = app.board_x + (app.board_px - w) / 2;
     const int32_t cy = app.board_y + app.board_px / 2;
     // The text sits high in the box: 6 rows above it, 14 below.

@@ -12,11 +12,11 @@ struct Rgba {
 
 void render_frame(App& app);
 Rgba faction_color(bool colorblind, int32_t faction);
-void draw_cell(App& app, int32_t row, int32_t col, Rgba color, bool dot);
+void draw_cell(const App& app, int32_t row, int32_t col, Rgba color, bool dot);
 
 // Heads-up display and overlays, called by render_frame in this order.
-void draw_header(App& app);
-void draw_message_box(App& app);
-void draw_help_overlay(App& app);
-void draw_key_hint(App& app);
-void draw_scanlines(App& app);
+void draw_header(const App& app);
+void draw_message_box(const App& app);
+void draw_help_overlay(const App& app);
+void draw_key_hint(const App& app);
+void draw_scanlines(const App& app);

@@ -3,7 +3,7 @@
 #include "render/render.h"
 
 // The only element drawn with blending; everything else relies on NONE being restored here.
-void draw_scanlines(App& app) {
+void draw_scanlines(const App& app) {
     SDL_Renderer* const renderer = app.renderer;
     set_draw_color(renderer, COLOR_SCANLINE);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);

@@ -117,17 +117,23 @@ TEST(KeyPress, EachBindingDoesItsAction) {
     }
 }
 
-TEST(KeyPress, RepeatingKeysStampTheRepeatClockAfterTheMove) {
+// Each press replaces a stale stamp with the clock read during the press. A move takes
+// far less than a millisecond, so this cannot tell a read before the move from one after it.
+TEST(KeyPress, RepeatingKeysStampTheRepeatClockWithThePressTime) {
     const SDL_Keycode keys[] = {SDLK_a, SDLK_d, SDLK_LEFT, SDLK_RIGHT, SDLK_UP, SDLK_DOWN};
     for (const SDL_Keycode key : keys) {
         SCOPED_TRACE(SDL_GetKeyName(key));
         App app;
         start_playing(app);
         const uint32_t earliest = SDL_GetTicks();
+        // Outside the window below even while the clock still reads 0, as it does in a fresh process.
+        const uint32_t stale = earliest - 1000;
+        app.last_repeat_ms = stale;
         on_key_down(app, key);
         const uint32_t latest = SDL_GetTicks();
-        EXPECT_GE(app.last_repeat_ms, earliest);
-        EXPECT_LE(app.last_repeat_ms, latest);
+        EXPECT_LE(app.last_repeat_ms - earliest, latest - earliest)
+            << "stamp " << app.last_repeat_ms << " outside the press, " << earliest << " to " << latest
+            << " (stale stamp " << stale << ")";
     }
 }
 

@@ -4,13 +4,47 @@
 
 #include "canvas.h"
 
-// Measured on SDL's software renderer: (0, 0, 0, 40) blended over (200, 210, 160) keeps 215/255 of each
+// Measured on SDL's software renderer: (0, 0, 0, 40) blended over a colour keeps 215/255 of each
 // channel, rounded down.
 constexpr Rgba UNDER = {200, 210, 160, 255};
 constexpr Rgba UNDER_DARKENED = {168, 177, 134, 255};
+constexpr Rgba PANEL_DARKENED = {16, 20, 15, 255};
+constexpr Rgba RULE_DARKENED = {75, 84, 59, 255};
+constexpr Rgba BACKGROUND_DARKENED = {6, 8, 6, 255};
+
+// Ink drawn opaque, or blended with another rule, or with another alpha, misses these values.
+TEST(Scanlines, BlendTheirInkOverWhatLiesUnderneath) {
+    struct Case {
+        const char* name;
+        Rgba under;
+        Rgba darkened;
+    };
+    const Case cases[] = {
+        {"help text", UNDER, UNDER_DARKENED},
+        {"header band", PANEL, PANEL_DARKENED},
+        {"header rule", RULE, RULE_DARKENED},
+        {"window background", BACKGROUND, BACKGROUND_DARKENED},
+        {"flash", FLASH, {215, 215, 202, 255}},
+        {"white", {255, 255, 255, 255}, {215, 215, 215, 255}},
+        {"black stays black", {0, 0, 0, 255}, {0, 0, 0, 255}},
+        {"small values round down", {1, 2, 3, 255}, {0, 1, 2, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas(LAYOUT_32);
+        canvas.fill(c.under);
+        draw_scanlines(canvas.app);
+        const Probe probes[] = {
+            {"darkened row, left end", 0, 0, c.darkened},
+            {"darkened row, right end", LAYOUT_32.window_w - 1, 0, c.darkened},
+            {"darkened row, last", LAYOUT_32.window_w / 2, LAYOUT_32.window_h - 2, c.darkened},
+            {"row between", LAYOUT_32.window_w / 2, 1, c.under},
+        };
+        expect_pixels(canvas, probes);
+    }
+}
 
 TEST(Scanlines, DarkenEveryOtherRowAcrossTheWholeWindowByFrameParity) {
-    EXPECT_EQ(darkened(UNDER), UNDER_DARKENED) << "the tests' own blend rule";
     struct Case {
         const char* name;
         uint32_t frame_count;
@@ -44,20 +78,23 @@ TEST(Scanlines, TwoConsecutiveFramesDarkenComplementaryRows) {
     canvas.app.game.phase = PHASE_SETTLE;
     // Column 3 shows only the header band, its rule and the window background.
     const auto plain = [](const int32_t y) { return y < 71 ? PANEL : y == 71 ? RULE : BACKGROUND; };
+    const auto dark = [](const int32_t y) {
+        return y < 71 ? PANEL_DARKENED : y == 71 ? RULE_DARKENED : BACKGROUND_DARKENED;
+    };
     Rgba first[LAYOUT_48.window_h];
     canvas.frame();
     for (int32_t y = 0; y < LAYOUT_48.window_h; ++y) first[y] = canvas.at(3, y);
     canvas.frame();
     for (int32_t y = 0; y < LAYOUT_48.window_h; ++y) {
         const Rgba second = canvas.at(3, y);
-        const Rgba dark = darkened(plain(y));
         const bool even = (y & 1) == 0;
-        if (!(first[y] == (even ? dark : plain(y))) || !(second == (even ? plain(y) : dark))) {
+        const Rgba want_first = even ? dark(y) : plain(y);
+        const Rgba want_second = even ? plain(y) : dark(y);
+        if (!(first[y] == want_first) || !(second == want_second)) {
             ADD_FAILURE() << "row " << y << " at x 3: found " << first[y] << " then " << second << ", wanted "
-                          << (even ? dark : plain(y)) << " then " << (even ? plain(y) : dark);
+                          << want_first << " then " << want_second;
         }
     }
-    EXPECT_EQ(darkened(PANEL), (Rgba{16, 20, 15, 255}));
 }
 
 TEST(Scanlines, LeaveTheBlendModeNoneSoLaterFillsAreOpaque) {
