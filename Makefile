@@ -31,10 +31,11 @@ build: configure
 run: build
 	./$(BUILD_DIR)/quarantile
 
-# The normal suite, then the same suite under the sanitizers, then a bounded fuzz run.
+# The normal suite, a bounded fuzz run, then the same suite under the sanitizers,
+# so that the run closes on the test runner's own summary.
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
-	$(MAKE) --no-print-directory test-asan fuzz-check
+	$(MAKE) --no-print-directory fuzz-check test-asan
 
 test-asan: deps
 	$(call fresh_tree,$(ASAN_DIR))
