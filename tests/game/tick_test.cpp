@@ -86,15 +86,20 @@ const FrozenCase FROZEN_CASES[] = {
     {"settle with nothing left to move", PHASE_SETTLE, "1", 0, 1},
 };
 
+GameState frozen_game(const FrozenCase& c) {
+    GameState g = new_game(32, VECTOR_SOUTH);
+    place(g, board(c.picture), 26, 0);
+    g.phase = c.phase;
+    g.flash_ticks = c.flash_ticks;
+    g.fall_countdown = c.fall_countdown;
+    return g;
+}
+
 TEST(GameTick, TheHelpFreezesEveryPhase) {
     for (const FrozenCase& c : FROZEN_CASES) {
         for (const bool paused : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (paused ? ", paused" : ""));
-            GameState g = new_game(32, VECTOR_SOUTH);
-            place(g, board(c.picture), 26, 0);
-            g.phase = c.phase;
-            g.flash_ticks = c.flash_ticks;
-            g.fall_countdown = c.fall_countdown;
+            GameState g = frozen_game(c);
             if (paused) toggle_halt(g);
             show_help(g);
             const GameState before = snapshot(g);
@@ -108,11 +113,7 @@ TEST(GameTick, NothingMovesInAPauseOrAfterTheOverflow) {
     for (const FrozenCase& c : FROZEN_CASES) {
         for (const bool overflow : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (overflow ? ", then overflow" : ", paused"));
-            GameState g = new_game(32, VECTOR_SOUTH);
-            place(g, board(c.picture), 26, 0);
-            g.phase = c.phase;
-            g.flash_ticks = c.flash_ticks;
-            g.fall_countdown = c.fall_countdown;
+            GameState g = frozen_game(c);
             if (overflow) {
                 g.phase = PHASE_OVERFLOW;
             } else {
