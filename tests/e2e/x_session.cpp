@@ -74,6 +74,65 @@ Child start_child(const std::vector<std::string>& argv, const EnvEdits& edits, c
     return start_child_closing(argv, edits, folder, name, -1);
 }
 
+static void set_up_stream(posix_spawn_file_actions_t& actions, int fd, StreamSetup setup, const std::string& path,
+                          int dead_pipe) {
+    if (setup == STREAM_CLOSED) {
+        posix_spawn_file_actions_addclose(&actions, fd);
+    } else if (setup == STREAM_DEAD_PIPE) {
+        posix_spawn_file_actions_adddup2(&actions, dead_pipe, fd);
+    } else if (fd == 0) {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, fd, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+}
+
+// The signals a game relies on are put back to their defaults: a test runner started in the
+// background, or one that ignores SIGPIPE, would otherwise pass its own choice on.
+static void default_signals(posix_spawnattr_t& attributes) {
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+}
+
+Child start_child_with_streams(const std::vector<std::string>& argv, const EnvEdits& edits,
+                               const std::string& folder, const std::string& name, const StandardStreams& streams) {
+    Child child;
+    child.out_path = folder + "/" + name + ".out";
+    child.err_path = folder + "/" + name + ".err";
+    // The reader is closed before the child starts, so its first write finds no one.
+    int dead_pipe[2] = {-1, -1};
+    if (pipe2(dead_pipe, O_CLOEXEC) != 0) return child;
+    close(dead_pipe[0]);
+
+    std::vector<std::string> args = argv;
+    std::vector<std::string> env = edited_environment(edits);
+    std::vector<char*> arg_ptrs = pointers(args);
+    std::vector<char*> env_ptrs = pointers(env);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    set_up_stream(actions, 0, streams.in, "", dead_pipe[1]);
+    set_up_stream(actions, 1, streams.out, child.out_path, dead_pipe[1]);
+    set_up_stream(actions, 2, streams.err, child.err_path, dead_pipe[1]);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    default_signals(attributes);
+
+    if (posix_spawnp(&child.pid, arg_ptrs[0], &actions, &attributes, arg_ptrs.data(), env_ptrs.data()) != 0)
+        child.pid = -1;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    close(dead_pipe[1]);
+    return child;
+}
+
 bool wait_for_exit(Child& child, milliseconds deadline) {
     if (child.pid <= 0) return false;
     return wait_until(deadline, [&] {
@@ -125,6 +184,16 @@ void remove_folder(const std::string& folder) {
     if (folder.empty()) return;
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
+}
+
+// Both the socket and the lock file are absent: nothing listens there, and no server is starting.
+std::string unserved_display() {
+    for (int32_t number = 600; number < 1000; ++number) {
+        const std::string n = std::to_string(number);
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + n) && !std::filesystem::exists("/tmp/.X" + n + "-lock"))
+            return ":" + n;
+    }
+    return ":999";
 }
 
 // A window that vanishes between two requests must not end the test process.

@@ -47,6 +47,24 @@ int exit_status(const Child& child);  // -1 unless it exited normally
 void stop_child(Child& child);
 std::string read_file(const std::string& path);
 
+// How a child's standard streams are set up, as launchers and shells may leave them.
+enum StreamSetup : uint8_t {
+    STREAM_FILE,       // /dev/null for standard input, the child's file for output and error
+    STREAM_CLOSED,     // not open at all
+    STREAM_DEAD_PIPE,  // the write end of a pipe whose read end is already closed
+};
+
+struct StandardStreams {
+    StreamSetup in = STREAM_FILE;
+    StreamSetup out = STREAM_FILE;
+    StreamSetup err = STREAM_FILE;
+};
+
+// As start_child, with the streams set up as asked and SIGPIPE, SIGINT and SIGTERM at their
+// default actions whatever the test process does with them.
+Child start_child_with_streams(const std::vector<std::string>& argv, const EnvEdits& edits,
+                               const std::string& folder, const std::string& name, const StandardStreams& streams);
+
 // Runs a short command to its end, within the deadline; returns its exit status or -1.
 int run_command(const std::vector<std::string>& argv, const EnvEdits& edits, milliseconds deadline);
 
@@ -60,6 +78,9 @@ struct XServer {
     Display* connection = nullptr;
     std::string folder;
 };
+
+// A display name of the form ":N" that no X server on this machine serves.
+std::string unserved_display();
 
 bool start_x_server(XServer& server);
 void stop_x_server(XServer& server);
