@@ -26,11 +26,14 @@ static void run_pass(App& app, uint32_t& anchor) {
 }
 
 int run() {
+    reopen_closed_standard_streams();
+    ignore_broken_pipes();
     use_utf8_ctype();
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
         fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         return 1;
     }
+    if (refuse_window_less_fallback()) return 1;
     const char* const driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr) fprintf(stderr, "Vorlune: video driver = %s\n", driver);
 

@@ -1,5 +1,8 @@
 #include <signal.h>
 
+#include <optional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "x_session.h"
@@ -51,6 +54,95 @@ TEST(StartUp, WithoutAnAcceleratedRendererRunsOnTheSoftwareOneSilently) {
     EXPECT_EQ(exit_status(game), 0) << err;
     EXPECT_EQ(err, driver_line);
     EXPECT_EQ(out, "");
+}
+
+const std::optional<std::string> UNSET = std::nullopt;
+
+std::string last_line(std::string text) {
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    const size_t newline = text.rfind('\n');
+    return newline == std::string::npos ? text : text.substr(newline + 1);
+}
+
+struct NoDisplayCase {
+    const char* name;
+    EnvEdits edits;
+};
+
+// Without a display SDL falls back on its offscreen driver, which shows nothing: the game
+// must refuse it at once rather than run unseen. Other libraries may complain first.
+TEST(StartUp, WithoutADisplayFailsAtOnceAndSaysWhy) {
+    const NoDisplayCase cases[] = {
+        {"no DISPLAY and no WAYLAND_DISPLAY", {{"DISPLAY", UNSET}, {"WAYLAND_DISPLAY", UNSET}}},
+        {"DISPLAY naming a server that is not there", {{"DISPLAY", unserved_display()}, {"WAYLAND_DISPLAY", UNSET}}},
+        {"WAYLAND_DISPLAY naming a compositor that is not there",
+         {{"DISPLAY", UNSET}, {"WAYLAND_DISPLAY", "quarantile-no-such-compositor"}}},
+    };
+    for (const NoDisplayCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = make_temp_folder();
+        ASSERT_FALSE(folder.empty());
+        EnvEdits edits = {{"SDL_VIDEODRIVER", UNSET}};
+        edits.insert(edits.end(), c.edits.begin(), c.edits.end());
+        Child game = start_child({QUARANTILE_BINARY}, edits, folder, "game");
+        ASSERT_GT(game.pid, 0);
+        const bool ended = wait_for_exit(game, milliseconds(5000));
+        stop_child(game);
+        const std::string err = read_file(game.err_path);
+        const std::string out = read_file(game.out_path);
+        remove_folder(folder);
+
+        ASSERT_TRUE(ended) << "the game did not exit; stderr: " << err;
+        EXPECT_EQ(exit_status(game), 1) << err;
+        EXPECT_EQ(out, "");
+        const std::string line = last_line(err);
+        EXPECT_EQ(line.rfind("SDL_Init: ", 0), 0u) << err;
+        EXPECT_NE(line.find("no display"), std::string::npos) << line;
+        EXPECT_NE(line.find("DISPLAY or WAYLAND_DISPLAY"), std::string::npos) << line;
+        EXPECT_EQ(err.find("video driver"), std::string::npos) << err;
+    }
+}
+
+struct NamedDriverCase {
+    const char* name;
+    const char* asked;
+    const char* driver_line;
+};
+
+// The same window-less drivers, asked for by name, run the game as before; SIGTERM ends it.
+TEST(StartUp, AWindowLessDriverAskedForByNameStillRuns) {
+    const NamedDriverCase cases[] = {
+        {"offscreen", "offscreen", "Vorlune: video driver = offscreen\n"},
+        {"offscreen, case as SDL ignores it", "OffScreen", "Vorlune: video driver = offscreen\n"},
+        {"offscreen as the fallback of a list", "x11,offscreen", "Vorlune: video driver = offscreen\n"},
+    };
+    for (const NamedDriverCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = make_temp_folder();
+        ASSERT_FALSE(folder.empty());
+        Child game = start_child({QUARANTILE_BINARY},
+                                 {{"SDL_VIDEODRIVER", c.asked},
+                                  {"DISPLAY", UNSET},
+                                  {"WAYLAND_DISPLAY", UNSET},
+                                  {"ASAN_OPTIONS", "detect_leaks=0"}},
+                                 folder, "game");
+        ASSERT_GT(game.pid, 0);
+        const bool announced = wait_until(milliseconds(10000), [&] {
+            return read_file(game.err_path).find(c.driver_line) != std::string::npos ||
+                   wait_for_exit(game, milliseconds(0));
+        });
+        const bool running = announced && !game.exited;
+        if (running) kill(game.pid, SIGTERM);
+        const bool ended = running && wait_for_exit(game, milliseconds(10000));
+        stop_child(game);
+        const std::string err = read_file(game.err_path);
+        remove_folder(folder);
+
+        ASSERT_TRUE(running) << "the game did not run; stderr: " << err;
+        ASSERT_TRUE(ended) << "the game did not exit after SIGTERM";
+        EXPECT_EQ(exit_status(game), 0) << err;
+        EXPECT_EQ(last_line(err) + "\n", c.driver_line) << err;
+    }
 }
 
 }  // namespace

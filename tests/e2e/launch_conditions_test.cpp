@@ -1,0 +1,141 @@
+// The real game in Xvfb, started the way launchers and shells sometimes leave a process:
+// standard streams closed, standard error a pipe nobody reads, and ended by a signal.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "x_session.h"
+
+namespace {
+
+const milliseconds WINDOW_DEADLINE(10000);
+const milliseconds CHANGE_DEADLINE(5000);
+
+class LaunchConditions : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { x_ready = start_x_server(server); }
+    static void TearDownTestSuite() { stop_x_server(server); }
+
+    void SetUp() override {
+        ASSERT_TRUE(x_ready) << "Xvfb did not start";
+        folder = make_temp_folder();
+        ASSERT_FALSE(folder.empty());
+    }
+    void TearDown() override {
+        stop_child(game);
+        remove_folder(folder);
+    }
+
+    // Leaks of the GL driver and D-Bus under the sanitizers are not the game's.
+    void start_game(const StandardStreams& streams) {
+        game = start_child_with_streams({QUARANTILE_BINARY},
+                                        {{"DISPLAY", server.display},
+                                         {"SDL_VIDEODRIVER", "x11"},
+                                         {"WAYLAND_DISPLAY", std::nullopt},
+                                         {"ASAN_OPTIONS", "detect_leaks=0"}},
+                                        folder, "game", streams);
+        ASSERT_GT(game.pid, 0) << "could not start " << QUARANTILE_BINARY;
+        const bool shown = wait_until(WINDOW_DEADLINE, [&] {
+            window = find_window_of(server.connection, game.pid);
+            return window != 0 || wait_for_exit(game, milliseconds(0));
+        });
+        ASSERT_TRUE(shown && window != 0) << (game.exited ? "the game ended with wait status " : "no window; status ")
+                                          << game.status;
+    }
+
+    void press(const char* key) {
+        ASSERT_EQ(run_command({"xdotool", "windowfocus", "--sync", std::to_string(window), "key", key},
+                              {{"DISPLAY", server.display}}, CHANGE_DEADLINE),
+                  0)
+            << "xdotool could not press " << key;
+    }
+
+    bool size_becomes(int32_t width, int32_t height) {
+        return wait_until(CHANGE_DEADLINE, [&] {
+            int32_t w = 0;
+            int32_t h = 0;
+            return window_size(server.connection, window, w, h) && w == width && h == height;
+        });
+    }
+
+    bool window_gone() {
+        return wait_until(CHANGE_DEADLINE, [&] { return find_window_of(server.connection, game.pid) == 0; });
+    }
+
+    static XServer server;
+    static bool x_ready;
+    std::string folder;
+    Child game;
+    Window window = 0;
+};
+
+XServer LaunchConditions::server;
+bool LaunchConditions::x_ready = false;
+
+struct StreamsCase {
+    const char* name;
+    StandardStreams streams;
+};
+
+// Named in the test runner's output by name, not by bytes.
+void PrintTo(const StreamsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WithStreams : public LaunchConditions, public ::testing::WithParamInterface<StreamsCase> {};
+
+// A closed descriptor must not become the X connection, and a diagnostic line nobody
+// reads must not end the game: each way, the game plays and quits as usual.
+TEST_P(WithStreams, OpensItsWindowTakesKeysAndQuitsCleanly) {
+    const StandardStreams& streams = GetParam().streams;
+    ASSERT_NO_FATAL_FAILURE(start_game(streams));
+    ASSERT_NO_FATAL_FAILURE(press("2"));
+    EXPECT_TRUE(size_becomes(744, 844)) << "the 48 x 48 board did not resize the window";
+    ASSERT_NO_FATAL_FAILURE(press("Escape"));
+    ASSERT_TRUE(wait_for_exit(game, WINDOW_DEADLINE)) << "the game did not exit after Escape";
+    EXPECT_TRUE(WIFEXITED(game.status) && WEXITSTATUS(game.status) == 0) << "wait status " << game.status;
+    if (streams.out == STREAM_FILE) {
+        EXPECT_EQ(read_file(game.out_path), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LaunchConditions, WithStreams,
+                         ::testing::Values(StreamsCase{"StderrClosed", {STREAM_FILE, STREAM_FILE, STREAM_CLOSED}},
+                                           StreamsCase{"StdoutAndStderrClosed",
+                                                       {STREAM_FILE, STREAM_CLOSED, STREAM_CLOSED}},
+                                           StreamsCase{"AllThreeClosed",
+                                                       {STREAM_CLOSED, STREAM_CLOSED, STREAM_CLOSED}},
+                                           StreamsCase{"StderrAPipeWithoutReader",
+                                                       {STREAM_FILE, STREAM_FILE, STREAM_DEAD_PIPE}}),
+                         [](const ::testing::TestParamInfo<StreamsCase>& info) { return info.param.name; });
+
+struct SignalCase {
+    const char* name;
+    int number;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OnSignal : public LaunchConditions, public ::testing::WithParamInterface<SignalCase> {};
+
+// An interrupt or a polite kill is a quit like Escape: status 0, the window taken down.
+TEST_P(OnSignal, TheGameQuitsCleanly) {
+    ASSERT_NO_FATAL_FAILURE(start_game({}));
+    ASSERT_EQ(kill(game.pid, GetParam().number), 0);
+    ASSERT_TRUE(wait_for_exit(game, WINDOW_DEADLINE)) << "the game did not exit";
+    EXPECT_TRUE(WIFEXITED(game.status) && WEXITSTATUS(game.status) == 0) << "wait status " << game.status;
+    EXPECT_TRUE(window_gone()) << "the window is still there";
+    EXPECT_EQ(read_file(game.out_path), "");
+    EXPECT_EQ(read_file(game.err_path), "Vorlune: video driver = x11\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(LaunchConditions, OnSignal,
+                         ::testing::Values(SignalCase{"Interrupt", SIGINT}, SignalCase{"Terminate", SIGTERM}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
+
+}  // namespace
