@@ -70,7 +70,7 @@ struct NoDisplayCase {
 };
 
 // Without a display SDL falls back on its offscreen driver, which shows nothing: the game
-// must refuse it at once rather than run unseen. Other libraries may complain first.
+// must refuse it at once rather than run unseen.
 TEST(StartUp, WithoutADisplayFailsAtOnceAndSaysWhy) {
     const NoDisplayCase cases[] = {
         {"no DISPLAY and no WAYLAND_DISPLAY", {{"DISPLAY", UNSET}, {"WAYLAND_DISPLAY", UNSET}}},
@@ -82,7 +82,10 @@ TEST(StartUp, WithoutADisplayFailsAtOnceAndSaysWhy) {
         SCOPED_TRACE(c.name);
         const std::string folder = make_temp_folder();
         ASSERT_FALSE(folder.empty());
-        EnvEdits edits = {{"SDL_VIDEODRIVER", UNSET}};
+        // An empty runtime folder, so that no compositor of the machine's own session is found;
+        // D-Bus keeps an allocation past SDL_Quit that would end a sanitizer build with its report.
+        EnvEdits edits = {
+            {"SDL_VIDEODRIVER", UNSET}, {"XDG_RUNTIME_DIR", folder}, {"ASAN_OPTIONS", "detect_leaks=0"}};
         edits.insert(edits.end(), c.edits.begin(), c.edits.end());
         Child game = start_child({QUARANTILE_BINARY}, edits, folder, "game");
         ASSERT_GT(game.pid, 0);
