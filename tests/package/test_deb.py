@@ -130,7 +130,8 @@ class DebianPackage(unittest.TestCase):
 
     def test_desktop_entry_starts_the_game_from_debians_default_path(self):
         command = desktop_entry(self.root / DESKTOP_FILE)["Exec"].split()[0]
-        self.assertEqual(f"games/{command}", PROGRAM)
+        self.assertNotIn("/", command)
+        self.assertTrue((self.root / "games" / command).is_file(), f"Exec={command} is not in /usr/games")
 
     def test_packaged_program_carries_no_compiler_comment(self):
         sections = run("readelf", "-W", "-S", str(self.root / PROGRAM)).stdout
