@@ -71,20 +71,21 @@ class Rebuild(unittest.TestCase):
             self.fail(f"{digest(first)} != {digest(second)}\n{listings[0]}\n---\n{listings[1]}")
 
     def test_package_archive_members_are_roots_with_the_commits_time(self):
-        for name, mtime, uid, gid, mode in ar_members(self.debs[0]):
-            with self.subTest(name):
-                self.assertEqual((mtime, uid, gid, mode), (self.commit_time, 0, 0, "100644"))
-        with subprocess.Popen(["dpkg-deb", "--fsys-tarfile", str(self.debs[0])],
-                              stdout=subprocess.PIPE) as reader:
-            with tarfile.open(fileobj=reader.stdout, mode="r|") as tar:
-                members = [(m.name, m.mtime, m.uid, m.gid, m.uname, m.gname, m.mode, m.isdir())
-                           for m in tar]
-        self.assertTrue(members)
-        for name, mtime, uid, gid, uname, gname, mode, is_dir in members:
-            with self.subTest(name):
-                self.assertEqual((mtime, uid, gid, uname, gname),
-                                 (self.commit_time, 0, 0, "root", "root"))
-                self.assertIn(mode, (0o755,) if is_dir else (0o644, 0o755))
+        for deb in self.debs:
+            for name, mtime, uid, gid, mode in ar_members(deb):
+                with self.subTest(deb=deb.parent.parent.name, member=name):
+                    self.assertEqual((mtime, uid, gid, mode), (self.commit_time, 0, 0, "100644"))
+            with subprocess.Popen(["dpkg-deb", "--fsys-tarfile", str(deb)],
+                                  stdout=subprocess.PIPE) as reader:
+                with tarfile.open(fileobj=reader.stdout, mode="r|") as tar:
+                    members = [(m.name, m.mtime, m.uid, m.gid, m.uname, m.gname, m.mode, m.isdir())
+                               for m in tar]
+            self.assertTrue(members)
+            for name, mtime, uid, gid, uname, gname, mode, is_dir in members:
+                with self.subTest(deb=deb.parent.parent.name, member=name):
+                    self.assertEqual((mtime, uid, gid, uname, gname),
+                                     (self.commit_time, 0, 0, "root", "root"))
+                    self.assertIn(mode, (0o755,) if is_dir else (0o644, 0o755))
 
     def test_source_tarballs_are_identical(self):
         first, second = self.tarballs
