@@ -10,11 +10,12 @@ import unittest
 
 from support import SOURCE_DIR, VERSION, make_package, run, temporary_dir
 
-# Different places, depths and umasks; the second checkout's files carry a time
-# long past, so nothing may take its time from the files or the clock.
+# Different places, depths and umasks; the checkouts' files carry times an hour
+# after the commit and long before it, so nothing may take its time from the
+# files or the clock.
 CLONES = (
-    ("one/quarantile", 0o022, None),
-    ("another/place/q-rebuild", 0o077, 1_000_000_000),
+    ("one/quarantile", 0o022, 3600),
+    ("another/place/q-rebuild", 0o077, -1_000_000_000),
 )
 
 
@@ -52,14 +53,14 @@ class Rebuild(unittest.TestCase):
         cls.commit_time = int(run("git", "-C", str(SOURCE_DIR), "log", "-1", "--format=%ct",
                                   cls.commit).stdout)
         cls.debs, cls.tarballs = [], []
-        for folder, umask, checkout_time in CLONES:
+        for folder, umask, offset in CLONES:
             checkout = cls.work / folder
             in_umask(umask, "git", "clone", "--quiet", "--no-checkout", str(SOURCE_DIR), str(checkout))
             in_umask(umask, "git", "-C", str(checkout), "checkout", "--quiet", "--detach", cls.commit)
-            if checkout_time is not None:
-                for path in checkout.rglob("*"):
-                    if ".git" not in path.relative_to(checkout).parts:
-                        os.utime(path, (checkout_time, checkout_time), follow_symlinks=False)
+            checkout_time = cls.commit_time + offset
+            for path in checkout.rglob("*"):
+                if ".git" not in path.relative_to(checkout).parts:
+                    os.utime(path, (checkout_time, checkout_time), follow_symlinks=False)
             cls.debs.append(make_package(checkout, checkout / "build-package", umask=umask))
             in_umask(umask, "make", "-C", str(checkout), "--no-print-directory", "dist")
             cls.tarballs.append(checkout / f"quarantile-{VERSION}.tar.gz")
