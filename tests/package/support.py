@@ -22,6 +22,7 @@ BINDIR = os.environ["QUARANTILE_BINDIR"]
 DATADIR = os.environ["QUARANTILE_DATADIR"]
 MANDIR = os.environ["QUARANTILE_MANDIR"]
 FORTIFIED = os.environ["QUARANTILE_FORTIFY"] == "1"
+SANITIZED = os.environ.get("QUARANTILE_SANITIZED") == "1"
 
 WINDOW_TITLE = "Vorlune \u2014 Quarantile"
 DESKTOP_FILE = f"{DATADIR}/applications/quarantile.desktop"
