@@ -1,7 +1,8 @@
 """Two fresh clones of the last commit, in different folders, built one after
 the other with different umasks and checkout times, give the same Debian
 package and the same source tarball byte for byte, with nothing of the build
-machine in their archives' owners, modes and times."""
+machine in their archives' owners, modes and times; the tarball builds that
+same package too."""
 import hashlib
 import os
 import subprocess
@@ -64,12 +65,20 @@ class Rebuild(unittest.TestCase):
             cls.debs.append(make_package(checkout, checkout / "build-package", umask=umask))
             in_umask(umask, "make", "-C", str(checkout), "--no-print-directory", "dist")
             cls.tarballs.append(checkout / f"quarantile-{VERSION}.tar.gz")
+        # Packagers start from the tarball: without git, the time comes from its files.
+        with tarfile.open(cls.tarballs[0]) as tar:
+            tar.extractall(cls.work / "unpacked", filter="tar")
+        unpacked = cls.work / "unpacked" / f"quarantile-{VERSION}"
+        cls.deb_from_tarball = make_package(unpacked, unpacked / "build-package")
 
     def test_packages_are_identical(self):
         first, second = self.debs
         if first.read_bytes() != second.read_bytes():
             listings = [run("dpkg-deb", "-c", str(deb)).stdout for deb in self.debs]
             self.fail(f"{digest(first)} != {digest(second)}\n{listings[0]}\n---\n{listings[1]}")
+
+    def test_package_from_the_source_tarball_is_the_same(self):
+        self.assertEqual(digest(self.deb_from_tarball), digest(self.debs[0]))
 
     def test_package_archive_members_are_roots_with_the_commits_time(self):
         for deb in self.debs:
