@@ -1,20 +1,24 @@
-# Two entry points for a fresh Debian machine: `make run` and `make test`.
-# Both install what is missing, then configure and build with CMake.
+# Entry points for a fresh Debian machine: `make run`, `make test`, `make package`
+# and `make dist`. Each installs only what it needs, then configures and builds with CMake.
 
 BUILD_DIR := build
 ASAN_DIR := build-asan
 FUZZ_DIR := build-fuzz
+PACKAGE_DIR := build-package
 FUZZ_CORPUS := fuzz-corpus-run
 FUZZ_SECONDS := 60
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 SRC_DIR := $(abspath .)
+VERSION := $(shell sed -n 's/^project.quarantile VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+DIST := quarantile-$(VERSION).tar.gz
 
-.PHONY: all deps configure build run test test-asan fuzz-build fuzz-check fuzz bench package clean
+.PHONY: all deps configure build configure-game run test test-asan fuzz-build fuzz-check fuzz \
+	bench package dist clean
 
 all: build
 
 deps:
-	scripts/install-deps
+	scripts/install-deps test
 
 # A build tree configured from another checkout cannot be reused: start it again.
 fresh_tree = @if [ -f $(1)/CMakeCache.txt ] && \
@@ -23,12 +27,21 @@ fresh_tree = @if [ -f $(1)/CMakeCache.txt ] && \
 
 configure: deps
 	$(call fresh_tree,$(BUILD_DIR))
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DQUARANTILE_TESTS=ON -DQUARANTILE_BENCH=ON
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# Playing needs only the game: a new tree leaves the tests and benchmarks out,
+# a tree that `make test` configured keeps them, and either way only the game is built.
+configure-game:
+	scripts/install-deps run
+	$(call fresh_tree,$(BUILD_DIR))
+	@[ -f $(BUILD_DIR)/CMakeCache.txt ] || cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release \
+	    -DQUARANTILE_TESTS=OFF -DQUARANTILE_BENCH=OFF
+
+run: configure-game
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target quarantile
 	./$(BUILD_DIR)/quarantile
 
 # The normal suite, a bounded fuzz run, then the same suite under the sanitizers,
@@ -62,8 +75,20 @@ fuzz: fuzz-build
 bench: build
 	./$(BUILD_DIR)/bench/quarantile_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 
-package: build
-	cmake --build $(BUILD_DIR) --target package
+# The Debian package from a tree of its own: the game alone, installed to /usr/games.
+package:
+	scripts/install-deps package
+	$(call fresh_tree,$(PACKAGE_DIR))
+	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DQUARANTILE_TESTS=OFF -DQUARANTILE_BENCH=OFF \
+	    -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games
+	cmake --build $(PACKAGE_DIR) -j $(JOBS) --target deb
+
+# The committed tree as a source tarball; git gives every member the commit's
+# time and gzip -n leaves the name and time out of its header.
+dist:
+	@git diff-index --quiet HEAD -- || echo "dist: uncommitted changes are not in $(DIST)" >&2
+	git -c tar.tar.gz.command='gzip -9 -n' archive --format=tar.gz --prefix=quarantile-$(VERSION)/ \
+	    -o $(DIST) HEAD
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(FUZZ_CORPUS)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(PACKAGE_DIR) $(FUZZ_CORPUS) $(DIST)

@@ -13,7 +13,6 @@ import time
 import zlib
 
 CMAKE = os.environ["QUARANTILE_CMAKE"]
-CPACK = os.environ["QUARANTILE_CPACK"]
 BUILD_DIR = pathlib.Path(os.environ["QUARANTILE_BUILD_DIR"])
 SOURCE_DIR = pathlib.Path(os.environ["QUARANTILE_SOURCE_DIR"])
 BINARY = pathlib.Path(os.environ["QUARANTILE_BINARY"])
@@ -23,6 +22,7 @@ BINDIR = os.environ["QUARANTILE_BINDIR"]
 DATADIR = os.environ["QUARANTILE_DATADIR"]
 MANDIR = os.environ["QUARANTILE_MANDIR"]
 FORTIFIED = os.environ["QUARANTILE_FORTIFY"] == "1"
+SANITIZED = os.environ.get("QUARANTILE_SANITIZED") == "1"
 
 WINDOW_TITLE = "Vorlune \u2014 Quarantile"
 DESKTOP_FILE = f"{DATADIR}/applications/quarantile.desktop"
@@ -39,6 +39,15 @@ PROGRAM = f"{BINDIR}/quarantile"
 INSTALLED_FILES = frozenset(
     [PROGRAM, DESKTOP_FILE, METAINFO_FILE, SVG_ICON, MANUAL, *PNG_ICONS.values()])
 
+# The Debian package keeps the game where Debian keeps games, and adds its doc folder.
+PACKAGED_PROGRAM = "games/quarantile"
+COPYRIGHT_FILE = "share/doc/quarantile/copyright"
+CHANGELOG_FILE = "share/doc/quarantile/changelog.gz"
+PACKAGED_FILES = (INSTALLED_FILES - {PROGRAM}) | {PACKAGED_PROGRAM, COPYRIGHT_FILE, CHANGELOG_FILE}
+METAINFO_SOURCE = SOURCE_DIR / "data" / "com.vorlune.quarantile.metainfo.xml"
+RELEASE_NOTES = SOURCE_DIR / "NEWS.md"
+LICENSE_FILE = SOURCE_DIR / "LICENSE"
+
 
 def run(*command, env=None, check=True, timeout=120, cwd=None):
     """Runs a command, output captured as text; a failure shows all of it."""
@@ -50,6 +59,36 @@ def run(*command, env=None, check=True, timeout=120, cwd=None):
             f"{' '.join(map(str, command))} exited {result.returncode}\n"
             f"stdout:\n{result.stdout}\nstderr:\n{result.stderr}")
     return result
+
+
+def make_package(checkout, package_dir, umask=None, jobs=3):
+    """`make package` in a checkout, its build tree in package_dir; returns the .deb."""
+    # Not a sub-make of whatever runs the tests: no job server to share.
+    env = {k: v for k, v in os.environ.items() if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL")}
+    env.pop("SOURCE_DATE_EPOCH", None)
+    result = subprocess.run(
+        ["make", "-C", str(checkout), "package", f"PACKAGE_DIR={package_dir}", f"JOBS={jobs}"],
+        env=env, capture_output=True, text=True, timeout=600,
+        preexec_fn=None if umask is None else lambda: os.umask(umask))
+    if result.returncode != 0:
+        raise AssertionError(f"make package exited {result.returncode}\n{result.stdout}{result.stderr}")
+    debs = sorted(pathlib.Path(package_dir).glob("quarantile_*.deb"))
+    if len(debs) != 1:
+        raise AssertionError(f"make package left {debs} in {package_dir}")
+    return debs[0]
+
+
+def release_notes():
+    """[(version, date, [item])] of NEWS.md, newest first, each item on one line."""
+    releases = []
+    for line in RELEASE_NOTES.read_text(encoding="utf-8").splitlines():
+        if m := re.fullmatch(r"## (\S+) \((\S+)\)", line):
+            releases.append((m.group(1), m.group(2), []))
+        elif releases and line.startswith("- "):
+            releases[-1][2].append(line[2:].strip())
+        elif releases and releases[-1][2] and line.startswith("  "):
+            releases[-1][2][-1] += " " + line.strip()
+    return releases
 
 
 @contextlib.contextmanager

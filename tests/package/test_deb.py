@@ -1,12 +1,18 @@
-"""The Debian package that `make package` builds: its name, control fields,
-dependencies and contents, and that the program inside it starts."""
+"""The Debian package that `make package` builds from this checkout: its name,
+control fields, dependencies and contents, Debian's own checks, its licence and
+changelog, and that the program inside it starts."""
+import gzip
 import os
 import re
 import subprocess
 import unittest
 
-from support import (BUILD_DIR, CPACK, INSTALLED_FILES, PROGRAM, VERSION, WINDOW_TITLE,
-                     hardening_report, run, temporary_dir, wait_for, x_server)
+from support import (CHANGELOG_FILE, COPYRIGHT_FILE, DESKTOP_FILE, LICENSE_FILE, PACKAGED_FILES,
+                     PACKAGED_PROGRAM, SOURCE_DIR, VERSION, WINDOW_TITLE, desktop_entry,
+                     hardening_report, make_package, release_notes, run, temporary_dir, wait_for,
+                     x_server)
+
+PROGRAM = PACKAGED_PROGRAM
 
 
 def architecture():
@@ -30,20 +36,38 @@ def owning_package(library):
     raise AssertionError(f"no installed package owns {library}")
 
 
+def dep5_paragraphs(text):
+    """The paragraphs of a machine-readable copyright file as {field: value};
+    continuation lines are kept, one per line, without their leading blank."""
+    paragraphs = []
+    for block in re.split(r"\n\s*\n", text.strip()):
+        fields, name = {}, None
+        for line in block.splitlines():
+            if line.startswith((" ", "\t")) and name:
+                fields[name] += "\n" + line[1:]
+            else:
+                name, _, value = line.partition(":")
+                fields[name] = value.strip()
+        paragraphs.append(fields)
+    return paragraphs
+
+
+def unfold(value):
+    """A field's text as one line: the synopsis line left out, '.' lines as breaks."""
+    body = value.split("\n")[1:]
+    return " ".join(" ".join("" if line.strip() == "." else line for line in body).split())
+
+
 class DebianPackage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.out = cls.enterClassContext(temporary_dir("deb"))
-        run(CPACK, "-G", "DEB", "--config", str(BUILD_DIR / "CPackConfig.cmake"),
-            "-B", str(cls.out), timeout=240)
-        cls.deb = cls.out / f"quarantile_{VERSION}_{architecture()}.deb"
-        if cls.deb.is_file():
-            run("dpkg-deb", "-x", str(cls.deb), str(cls.out / "root"))
+        cls.deb = make_package(SOURCE_DIR, cls.out / "tree")
+        run("dpkg-deb", "-x", str(cls.deb), str(cls.out / "root"))
         cls.root = cls.out / "root" / "usr"
 
-    def setUp(self):
-        self.assertTrue(self.deb.is_file(),
-                        f"no {self.deb.name}; cpack wrote {sorted(p.name for p in self.out.iterdir())}")
+    def test_file_name_is_package_version_architecture(self):
+        self.assertEqual(self.deb.name, f"quarantile_{VERSION}_{architecture()}.deb")
 
     def field(self, name):
         return run("dpkg-deb", "-f", str(self.deb), name).stdout.strip()
@@ -66,6 +90,12 @@ class DebianPackage(unittest.TestCase):
         depends = self.field("Depends")
         self.assertRegex(depends, r"(^|, )libsdl2-2\.0-0 \(>= [0-9][^)]*\)")
 
+    def test_depends_brings_a_libdecor_plugin_for_wayland_title_bars(self):
+        # SDL's runtime only recommends the plugin; without one, compositors that
+        # leave decorations to the program show the window with no title bar.
+        clauses = [c.strip() for c in self.field("Depends").split(",")]
+        self.assertIn("libdecor-0-plugin-1-cairo | libdecor-0-plugin-1", clauses)
+
     def test_depends_covers_every_library_the_program_loads(self):
         depends = parse_depends(self.field("Depends"))
         needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]",
@@ -87,10 +117,68 @@ class DebianPackage(unittest.TestCase):
                 files[path.removeprefix("./usr/")] = (mode, owner)
             with self.subTest(path):
                 self.assertEqual(owner, "root/root")
-        self.assertEqual(set(files), INSTALLED_FILES)
+        self.assertEqual(set(files), PACKAGED_FILES)
         for path, (mode, _owner) in files.items():
             with self.subTest(path):
                 self.assertEqual(mode, "-rwxr-xr-x" if path == PROGRAM else "-rw-r--r--")
+
+    def test_lintian_reports_no_error_and_no_warning(self):
+        result = run("lintian", "--no-tag-display-limit", str(self.deb), check=False, timeout=240)
+        tags = [line for line in result.stdout.splitlines() if re.match(r"[EW]: ", line)]
+        self.assertEqual(tags, [], result.stdout + result.stderr)
+        self.assertIn(result.returncode, (0, 1), result.stderr)
+
+    def test_desktop_entry_starts_the_game_from_debians_default_path(self):
+        command = desktop_entry(self.root / DESKTOP_FILE)["Exec"].split()[0]
+        self.assertNotIn("/", command)
+        self.assertTrue((self.root / "games" / command).is_file(), f"Exec={command} is not in /usr/games")
+
+    def test_packaged_program_carries_no_compiler_comment(self):
+        sections = run("readelf", "-W", "-S", str(self.root / PROGRAM)).stdout
+        self.assertRegex(sections, r"\.text\b")
+        self.assertNotRegex(sections, r"\.comment\b")
+
+    def test_copyright_file_is_machine_readable_with_the_mit_licence(self):
+        paragraphs = dep5_paragraphs((self.root / COPYRIGHT_FILE).read_text())
+        header, *rest = paragraphs
+        self.assertEqual(header.get("Format"),
+                         "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        files = {p["Files"]: p for p in rest if "Files" in p}
+        licences = {p["License"].split("\n")[0]: p["License"] for p in rest if "Files" not in p}
+        licence_text = LICENSE_FILE.read_text()
+        notice = re.search(r"^Copyright \(c\) (.+)$", licence_text, re.MULTILINE).group(1)
+
+        game = files.get("*")
+        self.assertIsNotNone(game, "no Files: * paragraph")
+        self.assertEqual(game.get("License"), "MIT")
+        self.assertEqual(game.get("Copyright"), notice)
+        permission = licence_text[licence_text.index("Permission is hereby granted"):]
+        self.assertEqual(unfold(licences.get("MIT", "")), " ".join(permission.split()),
+                         "the MIT text differs from LICENSE")
+
+        glyphs = files.get("src/render/font_glyphs.cpp")
+        self.assertIsNotNone(glyphs, "no Files paragraph for the generated glyph table")
+        self.assertEqual(glyphs["License"].split("\n")[0], "public-domain")
+        self.assertIn("public domain", unfold(glyphs["License"]))
+        for pattern in files:
+            with self.subTest(pattern):
+                self.assertTrue(list(SOURCE_DIR.glob(pattern)), f"Files: {pattern} names nothing")
+
+    def test_changelog_is_a_debian_changelog_of_every_release(self):
+        path = self.root / CHANGELOG_FILE
+        header = path.read_bytes()[:10]
+        self.assertEqual(header[4:8], b"\0\0\0\0", "the gzip header carries a time")
+        with temporary_dir("changelog") as work:
+            (work / "changelog").write_bytes(gzip.decompress(path.read_bytes()))
+            parsed = run("dpkg-parsechangelog", "-l", str(work / "changelog"), "--all",
+                         "-S", "Version").stdout.split()
+            newest = run("dpkg-parsechangelog", "-l", str(work / "changelog"),
+                         "-S", "Changes").stdout
+        self.assertEqual(parsed, [version for version, _, _ in release_notes()])
+        self.assertEqual(parsed[0], VERSION)
+        for item in release_notes()[0][2]:
+            with self.subTest(item=item[:40]):
+                self.assertIn(" ".join(item.split()), " ".join(newest.replace(" * ", " ").split()))
 
     def test_packaged_program_is_hardened(self):
         for name, passed, seen in hardening_report(self.root / PROGRAM):

@@ -92,11 +92,12 @@ class InstalledFiles(unittest.TestCase):
         result = run("man", "--warnings=w", "-l", str(self.root / MANUAL), env=env, check=False)
         self.assertEqual((result.returncode, result.stderr), (0, ""))
         page = result.stdout
-        for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "KEYS", "EXIT STATUS", "ENVIRONMENT"):
+        for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "KEYS", "EXIT STATUS", "ENVIRONMENT", "COPYRIGHT"):
             with self.subTest(heading=heading):
                 self.assertRegex(page, rf"(?m)^{heading}$")
         self.assertIn("SDL_VIDEODRIVER", page)
         self.assertIn(f"Quarantile {VERSION}", page)
+        self.assertIn("MIT licence", page)
 
 
 if __name__ == "__main__":
