@@ -260,18 +260,30 @@ TEST_F(WaylandWindow, FloatingWindowKeepsEachLayoutSizeWithTheFrameFillingIt) {
 
 // Sway gives a tiled window the whole tile, larger than any layout: the frame must
 // be scaled up into it and centred, the margins in the background colour.
-using WaylandLetterbox = WaylandWindow;
+class WaylandLetterbox : public WaylandWindow {
+protected:
+    void start_tiled_game() {
+        ASSERT_NO_FATAL_FAILURE(start_game(TILED));
+        ASSERT_FALSE(window.floating) << "sway floated the window";
+        ASSERT_TRUE(window_becomes(OUTPUT_W, OUTPUT_H))
+            << "the tile is " << window.width << " x " << window.height << ", wanted the whole output";
+    }
+};
 
 TEST_F(WaylandLetterbox, TiledWindowShowsTheFrameScaledAndCentred) {
-    ASSERT_NO_FATAL_FAILURE(start_game(TILED));
-    ASSERT_FALSE(window.floating) << "sway floated the window";
-    ASSERT_TRUE(window_becomes(OUTPUT_W, OUTPUT_H))
-        << "the tile is " << window.width << " x " << window.height << ", wanted the whole output";
+    ASSERT_NO_FATAL_FAILURE(start_tiled_game());
+    EXPECT_TRUE(frame_fills_window(LAYOUTS[0]));
+    ASSERT_NO_FATAL_FAILURE(quit_with_escape());
+    EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);
+}
+
+// A size key asks for the layout's window size, but the tile stays what sway makes it.
+TEST_F(WaylandLetterbox, TiledWindowKeepsTheFrameScaledAndCentredAfterEachSizeKey) {
+    ASSERT_NO_FATAL_FAILURE(start_tiled_game());
     for (const Layout& l : LAYOUTS) {
-        SCOPED_TRACE(l.key ? l.key : "first game");
-        if (l.key != nullptr) {
-            ASSERT_NO_FATAL_FAILURE(press(l.key));
-        }
+        if (l.key == nullptr) continue;
+        SCOPED_TRACE(l.key);
+        ASSERT_NO_FATAL_FAILURE(press(l.key));
         EXPECT_TRUE(frame_fills_window(l));
     }
     ASSERT_NO_FATAL_FAILURE(quit_with_escape());
