@@ -242,7 +242,7 @@ static bool seat_has_keymap(const WaylandSession& session) {
     return false;
 }
 
-static bool still_running(Child& child) {
+bool still_running(Child& child) {
     return !wait_for_exit(child, milliseconds(0));
 }
 

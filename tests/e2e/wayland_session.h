@@ -28,6 +28,8 @@ struct WaylandSession {
 std::string start_wayland_session(WaylandSession& session, const std::string& window_rule);
 void stop_wayland_session(WaylandSession& session);
 
+bool still_running(Child& child);
+
 // What a client needs to reach the session's compositor.
 EnvEdits wayland_client_env(const WaylandSession& session);
 

@@ -43,7 +43,7 @@ const Layout LAYOUTS[] = {
     {"1", 664, 764, 640},
 };
 
-// A point of the frame in the layout's window coordinates, and the colour it must show.
+// A named point, and the colour it must show.
 struct Probe {
     std::string what;
     int32_t x;
@@ -51,7 +51,7 @@ struct Probe {
     Rgb colour;
 };
 
-// The frame's corners are pure frame colour except the bottom-right one, which
+// In the layout's window coordinates. The frame's corners are pure frame colour except the bottom-right one, which
 // the last grid lines cover; the board's corners stay empty while the first
 // piece falls from the middle.
 std::vector<Probe> frame_probes(const Layout& l) {
@@ -83,18 +83,11 @@ Placement letterbox(int32_t out_w, int32_t out_h, const Layout& l) {
     return {scale, (out_w - l.window_w * scale) / 2, (out_h - l.window_h * scale) / 2};
 }
 
-struct ShotPoint {
-    std::string what;
-    int32_t x;
-    int32_t y;
-    Rgb colour;
-};
-
-// Every probe at the middle of its scaled pixel, and the margins outside the placed
-// window, halfway to the edge of the output.
-std::vector<ShotPoint> shot_points(int32_t out_w, int32_t out_h, const Layout& l) {
+// In output pixels: every frame probe at the middle of its scaled pixel, and the
+// margins outside the placed window, halfway to the edge of the output.
+std::vector<Probe> shot_points(int32_t out_w, int32_t out_h, const Layout& l) {
     const Placement p = letterbox(out_w, out_h, l);
-    std::vector<ShotPoint> points;
+    std::vector<Probe> points;
     for (const Probe& probe : frame_probes(l)) {
         points.push_back({probe.what, int32_t(p.x + (probe.x + 0.5) * p.scale),
                           int32_t(p.y + (probe.y + 0.5) * p.scale), probe.colour});
@@ -128,10 +121,6 @@ bool has_line(const std::string& text, const std::string& line) {
         if (at == 0 || text[at - 1] == '\n') return true;
     }
     return false;
-}
-
-bool still_running(Child& child) {
-    return !wait_for_exit(child, milliseconds(0));
 }
 
 class WaylandWindow : public ::testing::Test {
@@ -172,7 +161,7 @@ protected:
     // Takes shots of the window until every point has shown its colour clear of the
     // scanlines, which dim alternate rows on alternate frames.
     ::testing::AssertionResult frame_fills_window(const Layout& l) {
-        std::vector<ShotPoint> points;
+        std::vector<Probe> points;
         std::vector<bool> seen;
         bool shot_taken = false;
         int32_t points_w = 0;
@@ -198,7 +187,7 @@ protected:
         std::ostringstream missed;
         for (size_t i = 0; i < points.size(); ++i) {
             if (seen[i]) continue;
-            const ShotPoint& p = points[i];
+            const Probe& p = points[i];
             missed << "\n  " << p.what << " at (" << p.x << ", " << p.y << ") is " << shot.at(p.x, p.y)
                    << ", wanted " << p.colour;
         }
