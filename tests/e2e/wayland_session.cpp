@@ -1,10 +1,8 @@
 #include "wayland_session.h"
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,8 +12,10 @@
 const milliseconds START_DEADLINE(15000);
 const milliseconds COMMAND_DEADLINE(5000);
 
-// A keyboard kept for the whole session. It types one key nobody binds before any
-// window exists, which uploads its keymap, then sleeps for an hour or until killed.
+// SDL 2.26 crashes in its first event poll when the seat's keyboard has no keymap,
+// and a virtual keyboard takes its keymap away when it goes. So one wtype stays for
+// the whole session: it types a key that nothing binds before any window exists,
+// which makes its keymap the seat's, then sleeps for an hour or until killed.
 const char* const KEEPER_KEY = "F24";
 const char* const KEEPER_SLEEP_MS = "3600000";
 
