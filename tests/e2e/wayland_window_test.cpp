@@ -1,0 +1,282 @@
+// The real game as a native Wayland client of a headless sway at output scale 2:
+// keys from wtype, geometry from swaymsg, pixels from grim.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <sstream>
+
+#include "wayland_session.h"
+
+static std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+    return out << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
+}
+
+namespace {
+
+const char* const DRIVER_LINE = "Vorlune: video driver = wayland\n";
+const char* const FLOATING = "for_window [title=\"Quarantile\"] floating enable";
+const char* const TILED = "for_window [title=\"Quarantile\"] floating disable";
+
+constexpr Rgb BACKGROUND = {8, 10, 8};
+constexpr Rgb BOARD_FRAME = {90, 100, 70};
+constexpr Rgb BOARD_BACKGROUND = {18, 22, 16};
+
+constexpr int32_t BOARD_X = 12;
+constexpr int32_t BOARD_Y = 84;
+
+const milliseconds WINDOW_DEADLINE(15000);
+const milliseconds CHANGE_DEADLINE(8000);
+
+// One board size: the key that picks it (none for the first game) and its layout.
+struct Layout {
+    const char* key;
+    int32_t window_w;
+    int32_t window_h;
+    int32_t board_px;
+};
+
+const Layout LAYOUTS[] = {
+    {nullptr, 664, 764, 640},
+    {"2", 744, 844, 720},
+    {"3", 728, 828, 704},
+    {"1", 664, 764, 640},
+};
+
+// A named point, and the colour it must show.
+struct Probe {
+    std::string what;
+    int32_t x;
+    int32_t y;
+    Rgb colour;
+};
+
+// In the layout's window coordinates. The frame's corners are pure frame colour except the bottom-right one, which
+// the last grid lines cover; the board's corners stay empty while the first
+// piece falls from the middle.
+std::vector<Probe> frame_probes(const Layout& l) {
+    const int32_t right = BOARD_X + l.board_px;
+    const int32_t bottom = BOARD_Y + l.board_px;
+    const int32_t middle = BOARD_Y + l.board_px / 2;
+    return {
+        {"frame, top-left corner", BOARD_X - 1, BOARD_Y - 1, BOARD_FRAME},
+        {"frame, top-right corner", right, BOARD_Y - 1, BOARD_FRAME},
+        {"frame, bottom-left corner", BOARD_X - 1, bottom, BOARD_FRAME},
+        {"frame, left edge", BOARD_X - 1, middle, BOARD_FRAME},
+        {"board, inside the top-left corner", BOARD_X + 3, BOARD_Y + 3, BOARD_BACKGROUND},
+        {"board, inside the bottom-right corner", right - 3, bottom - 3, BOARD_BACKGROUND},
+        {"window, left of the board", BOARD_X - 6, middle, BACKGROUND},
+        {"window, right of the board", l.window_w - 5, middle, BACKGROUND},
+    };
+}
+
+// Where the layout's window lands in an output of out_w x out_h pixels: the largest
+// scale that fits, proportions kept, centred.
+struct Placement {
+    double scale;
+    double x;
+    double y;
+};
+
+Placement letterbox(int32_t out_w, int32_t out_h, const Layout& l) {
+    const double scale = std::min(double(out_w) / l.window_w, double(out_h) / l.window_h);
+    return {scale, (out_w - l.window_w * scale) / 2, (out_h - l.window_h * scale) / 2};
+}
+
+// In output pixels: every frame probe at the middle of its scaled pixel, and the
+// margins outside the placed window, halfway to the edge of the output.
+std::vector<Probe> shot_points(int32_t out_w, int32_t out_h, const Layout& l) {
+    const Placement p = letterbox(out_w, out_h, l);
+    std::vector<Probe> points;
+    for (const Probe& probe : frame_probes(l)) {
+        points.push_back({probe.what, int32_t(p.x + (probe.x + 0.5) * p.scale),
+                          int32_t(p.y + (probe.y + 0.5) * p.scale), probe.colour});
+    }
+    constexpr double SMALLEST_MARGIN = 4;
+    if (p.x >= SMALLEST_MARGIN) {
+        points.push_back({"left margin", int32_t(p.x / 2), out_h / 2, BACKGROUND});
+        points.push_back({"right margin", out_w - 1 - int32_t(p.x / 2), out_h / 2, BACKGROUND});
+    }
+    if (p.y >= SMALLEST_MARGIN) {
+        points.push_back({"top margin", out_w / 2, int32_t(p.y / 2), BACKGROUND});
+        points.push_back({"bottom margin", out_w / 2, out_h - 1 - int32_t(p.y / 2), BACKGROUND});
+    }
+    return points;
+}
+
+// A scaled position may round either way by one output pixel.
+bool shows_near(const Shot& shot, int32_t x, int32_t y, Rgb want) {
+    for (int32_t dy = -1; dy <= 1; ++dy) {
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+            const int32_t px = x + dx;
+            const int32_t py = y + dy;
+            if (px >= 0 && py >= 0 && px < shot.width && py < shot.height && shot.at(px, py) == want) return true;
+        }
+    }
+    return false;
+}
+
+bool has_line(const std::string& text, const std::string& line) {
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+        if (at == 0 || text[at - 1] == '\n') return true;
+    }
+    return false;
+}
+
+class WaylandWindow : public ::testing::Test {
+protected:
+    void TearDown() override {
+        stop_child(game);
+        stop_wayland_session(session);
+    }
+
+    // A session of its own for every game: once any other wtype has come and gone,
+    // the seat has no keymap to give a new client.
+    void start_game(const char* window_rule, const EnvEdits& more = {}) {
+        ASSERT_EQ(start_wayland_session(session, window_rule), "");
+        EnvEdits edits = wayland_client_env(session);
+        // In a sanitizer build, the system's graphics libraries keep allocations that
+        // SDL_Quit does not return; the game itself allocates nothing.
+        edits.insert(edits.end(), {{"SDL_VIDEODRIVER", "wayland"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+        edits.insert(edits.end(), more.begin(), more.end());
+        game = start_child({"setpriv", "--pdeathsig", "TERM", QUARANTILE_BINARY}, edits, session.folder, "game");
+        ASSERT_GT(game.pid, 0) << "could not start " << QUARANTILE_BINARY;
+        ASSERT_TRUE(wait_until(WINDOW_DEADLINE, [&] {
+            window = sway_window_of(session, game.pid);
+            return (window.found && window.width > 0) || !still_running(game);
+        }) && still_running(game))
+            << "no window for the game; its stderr ends: " << tail(read_file(game.err_path));
+        ASSERT_TRUE(sway_command(session, "[pid=" + std::to_string(game.pid) + "] focus"));
+    }
+
+    void press(const char* key) { ASSERT_TRUE(wayland_press(session, key)) << "wtype could not press " << key; }
+
+    bool window_becomes(int32_t width, int32_t height) {
+        return wait_until(CHANGE_DEADLINE, [&] {
+            window = sway_window_of(session, game.pid);
+            return window.found && window.width == width && window.height == height;
+        });
+    }
+
+    // Takes shots of the window until every point has shown its colour clear of the
+    // scanlines, which dim alternate rows on alternate frames.
+    ::testing::AssertionResult frame_fills_window(const Layout& l) {
+        std::vector<Probe> points;
+        std::vector<bool> seen;
+        bool shot_taken = false;
+        int32_t points_w = 0;
+        int32_t points_h = 0;
+        wait_until(CHANGE_DEADLINE, [&] {
+            window = sway_window_of(session, game.pid);
+            if (!wayland_screenshot(session, window, shot)) return false;
+            shot_taken = true;
+            if (shot.width != points_w || shot.height != points_h) {
+                points = shot_points(shot.width, shot.height, l);
+                seen.assign(points.size(), false);
+                points_w = shot.width;
+                points_h = shot.height;
+            }
+            bool all = true;
+            for (size_t i = 0; i < points.size(); ++i) {
+                seen[i] = seen[i] || shows_near(shot, points[i].x, points[i].y, points[i].colour);
+                all = all && seen[i];
+            }
+            return all;
+        });
+        if (!shot_taken) return ::testing::AssertionFailure() << "grim took no shot of the window";
+        std::ostringstream missed;
+        for (size_t i = 0; i < points.size(); ++i) {
+            if (seen[i]) continue;
+            const Probe& p = points[i];
+            missed << "\n  " << p.what << " at (" << p.x << ", " << p.y << ") is " << shot.at(p.x, p.y)
+                   << ", wanted " << p.colour;
+        }
+        if (missed.str().empty()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "in a shot of " << shot.width << " x " << shot.height << ":"
+                                             << missed.str();
+    }
+
+    void quit_with_escape() {
+        ASSERT_NO_FATAL_FAILURE(press("Escape"));
+        ASSERT_TRUE(wait_for_exit(game, WINDOW_DEADLINE)) << "the game did not exit";
+        EXPECT_EQ(exit_status(game), 0);
+        EXPECT_EQ(read_file(game.out_path), "");
+    }
+
+    static std::string tail(const std::string& text) {
+        constexpr size_t KEEP = 2000;
+        return text.size() <= KEEP ? text : text.substr(text.size() - KEEP);
+    }
+
+    WaylandSession session;
+    Child game;
+    SwayWindow window;
+    Shot shot;
+};
+
+// With WAYLAND_DEBUG the protocol log shares stderr with the driver line.
+TEST_F(WaylandWindow, RunsOnTheWaylandDriverAtBufferScale2) {
+    ASSERT_NO_FATAL_FAILURE(start_game(FLOATING, {{"WAYLAND_DEBUG", "1"}}));
+    const std::string buffer_scale = ".set_buffer_scale(2)\n";
+    std::string err;
+    wait_until(CHANGE_DEADLINE, [&] {
+        err = read_file(game.err_path);
+        return has_line(err, DRIVER_LINE) && err.find(buffer_scale) != std::string::npos;
+    });
+    EXPECT_TRUE(has_line(err, DRIVER_LINE)) << "no line \"" << DRIVER_LINE << "\" in stderr";
+    EXPECT_NE(err.find(buffer_scale), std::string::npos) << "no wl_surface.set_buffer_scale(2) in stderr";
+    ASSERT_NO_FATAL_FAILURE(quit_with_escape());
+}
+
+TEST_F(WaylandWindow, FloatingWindowKeepsEachLayoutSizeWithTheFrameFillingIt) {
+    ASSERT_NO_FATAL_FAILURE(start_game(FLOATING));
+    ASSERT_TRUE(window.floating) << "sway did not float the window";
+    for (const Layout& l : LAYOUTS) {
+        SCOPED_TRACE(l.key ? l.key : "first game");
+        if (l.key != nullptr) {
+            ASSERT_NO_FATAL_FAILURE(press(l.key));
+        }
+        EXPECT_TRUE(window_becomes(l.window_w, l.window_h))
+            << "the window is " << window.width << " x " << window.height << ", wanted " << l.window_w << " x "
+            << l.window_h;
+        EXPECT_TRUE(frame_fills_window(l));
+        EXPECT_EQ(shot.width, l.window_w * OUTPUT_SCALE);
+        EXPECT_EQ(shot.height, l.window_h * OUTPUT_SCALE);
+    }
+    ASSERT_NO_FATAL_FAILURE(quit_with_escape());
+    EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);
+}
+
+// Sway gives a tiled window the whole tile, larger than any layout: the frame must
+// be scaled up into it and centred, the margins in the background colour.
+class WaylandLetterbox : public WaylandWindow {
+protected:
+    void start_tiled_game() {
+        ASSERT_NO_FATAL_FAILURE(start_game(TILED));
+        ASSERT_FALSE(window.floating) << "sway floated the window";
+        ASSERT_TRUE(window_becomes(OUTPUT_W, OUTPUT_H))
+            << "the tile is " << window.width << " x " << window.height << ", wanted the whole output";
+    }
+};
+
+TEST_F(WaylandLetterbox, TiledWindowShowsTheFrameScaledAndCentred) {
+    ASSERT_NO_FATAL_FAILURE(start_tiled_game());
+    EXPECT_TRUE(frame_fills_window(LAYOUTS[0]));
+    ASSERT_NO_FATAL_FAILURE(quit_with_escape());
+    EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);
+}
+
+// A size key asks for the layout's window size, but the tile stays what sway makes it.
+TEST_F(WaylandLetterbox, TiledWindowKeepsTheFrameScaledAndCentredAfterEachSizeKey) {
+    ASSERT_NO_FATAL_FAILURE(start_tiled_game());
+    for (const Layout& l : LAYOUTS) {
+        if (l.key == nullptr) continue;
+        SCOPED_TRACE(l.key);
+        ASSERT_NO_FATAL_FAILURE(press(l.key));
+        EXPECT_TRUE(frame_fills_window(l));
+    }
+    ASSERT_NO_FATAL_FAILURE(quit_with_escape());
+    EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);
+}
+
+}  // namespace
