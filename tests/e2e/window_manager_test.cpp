@@ -1,0 +1,191 @@
+// The real game under a real window manager (openbox) on screens of several sizes:
+// the whole window, title bar included, stays on the screen, and the frame fills it.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "x_session.h"
+
+namespace {
+
+constexpr Rgb PANEL = {20, 24, 18};
+constexpr Rgb BOARD_FRAME = {90, 100, 70};
+constexpr Rgb DIM_TEXT = {120, 130, 90};
+constexpr Rgb GRID = {28, 34, 24};
+
+// Openbox's default theme: a 20-pixel title bar and a 1-pixel border.
+constexpr FrameExtents OPENBOX_EXTENTS = {1, 1, 20, 1};
+
+const milliseconds START_DEADLINE(10000);
+const milliseconds CHANGE_DEADLINE(5000);
+
+struct Board {
+    const char* key;  // the key that selects it; the game starts on the first
+    int32_t layout_w;
+    int32_t layout_h;
+    int32_t board_px;
+};
+constexpr Board BOARDS[] = {{"1", 664, 764, 640}, {"2", 744, 844, 720}, {"3", 728, 828, 704}, {"1", 664, 764, 640}};
+constexpr size_t STEPS = sizeof BOARDS / sizeof BOARDS[0];
+
+struct Screen {
+    const char* name;
+    const char* geometry;
+    int32_t width;
+    int32_t height;
+    int32_t window[STEPS][2];  // the window's inside after each step
+};
+
+void PrintTo(const Screen& screen, std::ostream* out) {
+    *out << screen.name;
+}
+
+const Screen SCREENS[] = {
+    {"large_1920x1200", "1920x1200x24", 1920, 1200, {{664, 764}, {744, 844}, {728, 828}, {664, 764}}},
+    {"laptop_1366x768", "1366x768x24", 1366, 768, {{649, 747}, {658, 747}, {656, 747}, {649, 747}}},
+    {"screen_1440x900", "1440x900x24", 1440, 900, {{664, 764}, {744, 844}, {728, 828}, {664, 764}}},
+};
+
+class UnderWindowManager : public ::testing::TestWithParam<Screen> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(start_x_server(server, GetParam().geometry)) << "Xvfb did not start";
+        ASSERT_TRUE(start_window_manager(server, manager)) << "openbox did not start: " << read_file(manager.err_path);
+        folder = make_temp_folder();
+        ASSERT_FALSE(folder.empty());
+    }
+    void TearDown() override {
+        stop_child(game);
+        stop_child(manager);
+        stop_x_server(server);
+        remove_folder(folder);
+    }
+
+    void start_game() {
+        game = start_child({QUARANTILE_BINARY},
+                           {{"DISPLAY", server.display},
+                            {"SDL_VIDEODRIVER", "x11"},
+                            {"WAYLAND_DISPLAY", std::nullopt},
+                            {"ASAN_OPTIONS", "detect_leaks=0"}},
+                           folder, "game");
+        ASSERT_GT(game.pid, 0);
+        ASSERT_TRUE(wait_until(START_DEADLINE, [&] {
+            window = find_managed_window_of(server.connection, game.pid);
+            return window != 0;
+        })) << "no managed window for the game; stderr: "
+            << read_file(game.err_path);
+    }
+
+    void press(const char* key) {
+        ASSERT_EQ(run_command({"xdotool", "windowfocus", "--sync", std::to_string(window), "key", key},
+                              {{"DISPLAY", server.display}}, CHANGE_DEADLINE),
+                  0);
+    }
+
+    // The inside's size, and the whole decorated window within the screen.
+    ::testing::AssertionResult settles(int32_t width, int32_t height) {
+        int32_t w = 0, h = 0, x = 0, y = 0;
+        FrameExtents e = {};
+        const bool settled = wait_until(CHANGE_DEADLINE, [&] {
+            if (!window_size(server.connection, window, w, h) || !window_origin(server.connection, window, x, y) ||
+                !frame_extents(server.connection, window, e))
+                return false;
+            const bool inside = x - e.left >= 0 && y - e.top >= 0 && x + w + e.right <= GetParam().width &&
+                                y + h + e.bottom <= GetParam().height;
+            return w == width && h == height && inside;
+        });
+        if (settled) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "inside " << w << "x" << h << " at (" << x << ", " << y << "), frame " << e.left << "/" << e.right
+               << "/" << e.top << "/" << e.bottom << "; wanted " << width << "x" << height << " with the frame within "
+               << GetParam().width << "x" << GetParam().height;
+    }
+
+    // Takes shots until one satisfies the check.
+    template <typename Check>
+    bool some_shot(Check check) {
+        return wait_until(CHANGE_DEADLINE, [&] { return screenshot(server.connection, window, shot) && check(); });
+    }
+
+    bool colour_near(int32_t x, int32_t y, int32_t reach, Rgb want) const {
+        for (int32_t dy = -reach; dy <= reach; ++dy) {
+            for (int32_t dx = -reach; dx <= reach; ++dx) {
+                const int32_t px = x + dx;
+                const int32_t py = y + dy;
+                if (px >= 0 && py >= 0 && px < shot.width && py < shot.height && shot.at(px, py) == want) return true;
+            }
+        }
+        return false;
+    }
+
+    // The frame drawn at the window's scale: the header band across the whole width, the
+    // board frame's left edge, the grid line over its bottom edge and the key hint's rows
+    // where the scale puts them.
+    void expect_frame_fills(const Board& board, int32_t w, int32_t h) {
+        const double scale = std::min(static_cast<double>(w) / board.layout_w, static_cast<double>(h) / board.layout_h);
+        const auto at = [&](int32_t p) { return static_cast<int32_t>(p * scale); };
+        EXPECT_TRUE(some_shot([&] { return colour_near(0, 2, 1, PANEL) && colour_near(w - 1, 2, 1, PANEL); }))
+            << "the header band does not span the window";
+        EXPECT_TRUE(some_shot([&] { return colour_near(at(11), at(400), 1, BOARD_FRAME); }))
+            << "no board frame near (" << at(11) << ", " << at(400) << ")";
+        const int32_t bottom_edge = at(84 + board.board_px);
+        EXPECT_TRUE(some_shot([&] { return colour_near(w / 2, bottom_edge, 1, GRID); }))
+            << "no bottom grid line near (" << w / 2 << ", " << bottom_edge << ")";
+
+        const int32_t hint_top = at(board.layout_h - 20) - 1;
+        const int32_t hint_bottom = at(board.layout_h - 12) + 1;
+        int32_t ink = 0;
+        int32_t stray = 0;
+        EXPECT_TRUE(some_shot([&] {
+            ink = 0;
+            stray = 0;
+            for (int32_t y = bottom_edge + 2; y < h; ++y) {
+                for (int32_t x = 0; x < w; ++x) {
+                    if (!(shot.at(x, y) == DIM_TEXT)) continue;
+                    if (y >= hint_top && y <= hint_bottom) {
+                        ink += 1;
+                    } else {
+                        stray += 1;
+                    }
+                }
+            }
+            return ink > 100 && stray == 0;
+        })) << "key hint: " << ink << " ink pixels in rows " << hint_top << " to " << hint_bottom << ", " << stray
+            << " elsewhere below the board";
+    }
+
+    XServer server;
+    Child manager;
+    Child game;
+    std::string folder;
+    Window window = 0;
+    Shot shot;
+};
+
+TEST_P(UnderWindowManager, TheWholeWindowStaysOnTheScreenAndTheFrameFillsIt) {
+    const Screen& screen = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start_game());
+    for (size_t i = 0; i < STEPS; ++i) {
+        const Board& board = BOARDS[i];
+        SCOPED_TRACE(std::string("step ") + std::to_string(i) + ", key " + board.key);
+        if (i > 0) {
+            ASSERT_NO_FATAL_FAILURE(press(board.key));
+        }
+        const int32_t w = screen.window[i][0];
+        const int32_t h = screen.window[i][1];
+        ASSERT_TRUE(settles(w, h));
+        FrameExtents e = {};
+        ASSERT_TRUE(frame_extents(server.connection, window, e));
+        ASSERT_EQ(e.top, OPENBOX_EXTENTS.top) << "the expected sizes assume openbox's default theme";
+        ASSERT_EQ(e.left + e.right + e.bottom, OPENBOX_EXTENTS.left + OPENBOX_EXTENTS.right + OPENBOX_EXTENTS.bottom);
+        expect_frame_fills(board, w, h);
+    }
+    ASSERT_NO_FATAL_FAILURE(press("Escape"));
+    ASSERT_TRUE(wait_for_exit(game, START_DEADLINE));
+    EXPECT_EQ(exit_status(game), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, UnderWindowManager, ::testing::ValuesIn(SCREENS),
+                         [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
+
+}  // namespace
