@@ -2,6 +2,7 @@
 // the whole window, title bar included, stays on the screen, and the frame fills it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 #include "x_session.h"
@@ -44,6 +45,7 @@ const Screen SCREENS[] = {
     {"large_1920x1200", "1920x1200x24", 1920, 1200, {{664, 764}, {744, 844}, {728, 828}, {664, 764}}},
     {"laptop_1366x768", "1366x768x24", 1366, 768, {{649, 747}, {658, 747}, {656, 747}, {649, 747}}},
     {"screen_1440x900", "1440x900x24", 1440, 900, {{664, 764}, {744, 844}, {728, 828}, {664, 764}}},
+    {"small_640x480", "640x480x24", 640, 480, {{398, 459}, {404, 459}, {403, 459}, {398, 459}}},
 };
 
 class UnderWindowManager : public ::testing::TestWithParam<Screen> {
@@ -162,9 +164,13 @@ protected:
     Shot shot;
 };
 
+// After each size change the window keeps its place unless its frame would leave the
+// screen; then it moves just far enough (on these screens only ever up).
 TEST_P(UnderWindowManager, TheWholeWindowStaysOnTheScreenAndTheFrameFillsIt) {
     const Screen& screen = GetParam();
     ASSERT_NO_FATAL_FAILURE(start_game());
+    int32_t last_x = 0;
+    int32_t last_y = 0;
     for (size_t i = 0; i < STEPS; ++i) {
         const Board& board = BOARDS[i];
         SCOPED_TRACE(std::string("step ") + std::to_string(i) + ", key " + board.key);
@@ -178,7 +184,71 @@ TEST_P(UnderWindowManager, TheWholeWindowStaysOnTheScreenAndTheFrameFillsIt) {
         ASSERT_TRUE(frame_extents(server.connection, window, e));
         ASSERT_EQ(e.top, OPENBOX_EXTENTS.top) << "the expected sizes assume openbox's default theme";
         ASSERT_EQ(e.left + e.right + e.bottom, OPENBOX_EXTENTS.left + OPENBOX_EXTENTS.right + OPENBOX_EXTENTS.bottom);
+        int32_t x = 0;
+        int32_t y = 0;
+        ASSERT_TRUE(window_origin(server.connection, window, x, y));
+        if (i > 0) {
+            EXPECT_EQ(x, last_x) << "the window moved sideways";
+            const bool would_leave = last_y + h + e.bottom > screen.height;
+            EXPECT_EQ(y, would_leave ? screen.height - h - e.bottom : last_y)
+                << (would_leave ? "not moved up just far enough" : "moved although it fitted where it was");
+        }
+        last_x = x;
+        last_y = y;
         expect_frame_fills(board, w, h);
+    }
+    ASSERT_NO_FATAL_FAILURE(press("Escape"));
+    ASSERT_TRUE(wait_for_exit(game, START_DEADLINE));
+    EXPECT_EQ(exit_status(game), 0);
+}
+
+// The player puts the window in a corner; a larger board pushes it out of the corner
+// just far enough, a smaller one leaves it where it is.
+TEST_P(UnderWindowManager, AWindowMovedByThePlayerStaysWhereItWasLeft) {
+    const Screen& screen = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start_game());
+    const int32_t w = screen.window[0][0];
+    const int32_t h = screen.window[0][1];
+    ASSERT_TRUE(settles(w, h));
+    FrameExtents e = {};
+    ASSERT_TRUE(frame_extents(server.connection, window, e));
+
+    struct Corner {
+        const char* name;
+        int32_t x;  // where the window's inside goes, its frame then touching the corner
+        int32_t y;
+    } corners[] = {
+        {"top left", e.left, e.top},
+        {"bottom right", screen.width - w - e.right, screen.height - h - e.bottom},
+    };
+    for (const Corner& corner : corners) {
+        SCOPED_TRACE(corner.name);
+        // xdotool places the frame, as a player's drag would.
+        ASSERT_EQ(run_command({"xdotool", "windowmove", "--sync", std::to_string(window),
+                               std::to_string(corner.x - e.left), std::to_string(corner.y - e.top)},
+                              {{"DISPLAY", server.display}}, CHANGE_DEADLINE),
+                  0);
+        int32_t x = 0;
+        int32_t y = 0;
+        ASSERT_TRUE(wait_until(CHANGE_DEADLINE, [&] {
+            return window_origin(server.connection, window, x, y) && x == corner.x && y == corner.y;
+        })) << "the window manager put the window at (" << x << ", " << y << ")";
+
+        ASSERT_NO_FATAL_FAILURE(press("2"));
+        const int32_t w2 = screen.window[1][0];
+        const int32_t h2 = screen.window[1][1];
+        ASSERT_TRUE(settles(w2, h2));
+        ASSERT_TRUE(window_origin(server.connection, window, x, y));
+        EXPECT_EQ(x, std::min(corner.x, screen.width - w2 - e.right)) << "48: x";
+        EXPECT_EQ(y, std::min(corner.y, screen.height - h2 - e.bottom)) << "48: y";
+
+        const int32_t x2 = x;
+        const int32_t y2 = y;
+        ASSERT_NO_FATAL_FAILURE(press("1"));
+        ASSERT_TRUE(settles(w, h));
+        ASSERT_TRUE(window_origin(server.connection, window, x, y));
+        EXPECT_EQ(x, x2) << "32: x";
+        EXPECT_EQ(y, y2) << "32: y";
     }
     ASSERT_NO_FATAL_FAILURE(press("Escape"));
     ASSERT_TRUE(wait_for_exit(game, START_DEADLINE));
