@@ -9,6 +9,7 @@
 
 namespace {
 
+constexpr Rgb BACKGROUND = {8, 10, 8};
 constexpr Rgb PANEL = {20, 24, 18};
 constexpr Rgb BOARD_FRAME = {90, 100, 70};
 constexpr Rgb DIM_TEXT = {120, 130, 90};
@@ -109,6 +110,16 @@ protected:
         return wait_until(CHANGE_DEADLINE, [&] { return screenshot(server.connection, window, shot) && check(); });
     }
 
+    // A colour as drawn, or under a scanline: c * 215 / 255, give or take the renderer's rounding.
+    static bool looks_like(Rgb c, Rgb want) {
+        if (c == want) return true;
+        const auto dim = [](uint8_t found, uint8_t drawn) {
+            const int32_t d = found - drawn * 215 / 255;
+            return d >= -1 && d <= 1;
+        };
+        return dim(c.r, want.r) && dim(c.g, want.g) && dim(c.b, want.b);
+    }
+
     bool colour_near(int32_t x, int32_t y, int32_t reach, Rgb want) const {
         for (int32_t dy = -reach; dy <= reach; ++dy) {
             for (int32_t dx = -reach; dx <= reach; ++dx) {
@@ -120,22 +131,42 @@ protected:
         return false;
     }
 
+    // Walks from (x, y) in steps of (dx, dy) to the first pixel that is not the window's
+    // background, lit or dimmed; true if it lies within a pixel of `want` and shows the board's frame or
+    // grid colour. Scaled down, the one-pixel frame may vanish under the grid line beside it.
+    bool board_edge_near(int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t want, int32_t& found) const {
+        found = -1;
+        while (x >= 0 && y >= 0 && x < shot.width && y < shot.height && looks_like(shot.at(x, y), BACKGROUND)) {
+            x += dx;
+            y += dy;
+        }
+        if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) return false;
+        found = dx != 0 ? x : y;
+        const Rgb c = shot.at(x, y);
+        return found >= want - 1 && found <= want + 1 && (looks_like(c, BOARD_FRAME) || looks_like(c, GRID));
+    }
+
     // The frame drawn at the window's scale: the header band across the whole width, the
-    // board frame's left edge, the grid line over its bottom edge and the key hint's rows
-    // where the scale puts them.
+    // board's left and bottom edges and the key hint's rows where the scale puts them.
     void expect_frame_fills(const Board& board, int32_t w, int32_t h) {
         const double scale = std::min(static_cast<double>(w) / board.layout_w, static_cast<double>(h) / board.layout_h);
-        const auto at = [&](int32_t p) { return static_cast<int32_t>(p * scale); };
+        // Centred: what the scaled frame leaves over is shared between the two sides.
+        const int32_t left = (w - static_cast<int32_t>(board.layout_w * scale)) / 2;
+        const int32_t top = (h - static_cast<int32_t>(board.layout_h * scale)) / 2;
+        const auto at_x = [&](int32_t x) { return left + static_cast<int32_t>(x * scale); };
+        const auto at_y = [&](int32_t y) { return top + static_cast<int32_t>(y * scale); };
         EXPECT_TRUE(some_shot([&] { return colour_near(0, 2, 1, PANEL) && colour_near(w - 1, 2, 1, PANEL); }))
             << "the header band does not span the window";
-        EXPECT_TRUE(some_shot([&] { return colour_near(at(11), at(400), 1, BOARD_FRAME); }))
-            << "no board frame near (" << at(11) << ", " << at(400) << ")";
-        const int32_t bottom_edge = at(84 + board.board_px);
-        EXPECT_TRUE(some_shot([&] { return colour_near(w / 2, bottom_edge, 1, GRID); }))
-            << "no bottom grid line near (" << w / 2 << ", " << bottom_edge << ")";
+        int32_t found = -1;
+        const int32_t middle_row = at_y(84 + board.board_px / 2);
+        EXPECT_TRUE(some_shot([&] { return board_edge_near(0, middle_row, 1, 0, at_x(11), found); }))
+            << "the board's left edge in row " << middle_row << " is at x " << found << ", wanted " << at_x(11);
+        const int32_t bottom_edge = at_y(84 + board.board_px);
+        EXPECT_TRUE(some_shot([&] { return board_edge_near(w / 2, bottom_edge + 3, 0, -1, bottom_edge, found); }))
+            << "the board's bottom edge in column " << w / 2 << " is at y " << found << ", wanted " << bottom_edge;
 
-        const int32_t hint_top = at(board.layout_h - 20) - 1;
-        const int32_t hint_bottom = at(board.layout_h - 12) + 1;
+        const int32_t hint_top = at_y(board.layout_h - 20) - 1;
+        const int32_t hint_bottom = at_y(board.layout_h - 12) + 1;
         int32_t ink = 0;
         int32_t stray = 0;
         EXPECT_TRUE(some_shot([&] {
