@@ -57,7 +57,6 @@ struct WindowBorders {
 struct WindowSize {
     int32_t w;
     int32_t h;
-    bool operator==(const WindowSize&) const = default;
 };
 // The layout's own size where it fits, else the largest size of its proportions that does.
 WindowSize fit_window_size(const SDL_Rect& usable, const WindowBorders& borders, int32_t layout_w, int32_t layout_h);
