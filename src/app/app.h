@@ -42,14 +42,32 @@ void apply_layout(App& app);
 // Runs the logic ticks due at now against the tick anchor and returns how many ran.
 int32_t run_due_ticks(App& app, uint32_t now, uint32_t& anchor);
 
-// Drawing is in window coordinates; where the renderer's output has more pixels
-// than the window (high pixel density), the renderer is scaled up to fill it.
-struct RenderScale {
-    float x;
-    float y;
-};
-RenderScale display_scale(int32_t output_w, int32_t output_h, int32_t window_w, int32_t window_h);
+// Drawing stays in the layout's window coordinates; the renderer maps them onto
+// whatever output the window really has.
 void fit_renderer_to_window(App& app);
+
+// The window fitting the usable area of its display, decorations included.
+struct WindowBorders {
+    int32_t top;
+    int32_t left;
+    int32_t bottom;
+    int32_t right;
+    bool operator==(const WindowBorders&) const = default;
+};
+struct WindowSize {
+    int32_t w;
+    int32_t h;
+};
+// The layout's own size where it fits, else the largest size of its proportions that does.
+WindowSize fit_window_size(const SDL_Rect& usable, const WindowBorders& borders, int32_t layout_w, int32_t layout_h);
+// Where the window (x, y of its inside) must go to lie wholly inside, moved as little as possible.
+SDL_Point keep_window_inside(const SDL_Rect& usable, const WindowBorders& borders, const SDL_Rect& window);
+WindowBorders window_borders(const App& app);
+WindowSize first_window_size(const App& app);
+void keep_window_on_screen(App& app, const WindowBorders& borders, const WindowSize& size);
+void fit_window_to_display(App& app, const WindowBorders& borders);
+// Refits the window when the decorations differ from the known ones, and remembers them.
+void refit_on_new_borders(App& app, WindowBorders& known);
 
 // Takes the user's character-type locale, or C.UTF-8 where that one is not UTF-8,
 // so that the window system receives the title as UTF-8.

@@ -23,10 +23,8 @@ void compute_layout(App& app) {
     app.window_h = app.board_px + HEADER_AND_FOOTER;
 }
 
-// Sets the size even when it has not changed, so a press of the size in play
-// also puts back a window that something else resized.
 void apply_layout(App& app) {
     compute_layout(app);
-    SDL_SetWindowSize(app.window, app.window_w, app.window_h);
+    fit_window_to_display(app, window_borders(app));
     fit_renderer_to_window(app);
 }

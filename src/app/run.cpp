@@ -16,8 +16,9 @@ static SDL_Renderer* create_renderer(SDL_Window* window) {
 }
 
 // One clock reading serves the whole pass.
-static void run_pass(App& app, uint32_t& anchor) {
+static void run_pass(App& app, uint32_t& anchor, WindowBorders& borders) {
     drain_events(app);
+    refit_on_new_borders(app, borders);
     const uint32_t now = SDL_GetTicks();
     repeat_held_keys(app, now);
     run_due_ticks(app, now, anchor);
@@ -41,8 +42,9 @@ int run() {
     game_init(app.game, START_SIZE);
     compute_layout(app);
 
-    app.window = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, app.window_w,
-                                  app.window_h, WINDOW_FLAGS);
+    const WindowSize size = first_window_size(app);
+    app.window =
+        SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, WINDOW_FLAGS);
     if (app.window == nullptr) {
         fprintf(stderr, "SDL_CreateWindow: %s\n", SDL_GetError());
         SDL_Quit();
@@ -55,12 +57,14 @@ int run() {
         SDL_Quit();
         return 1;
     }
+    WindowBorders borders = {};
+    keep_window_on_screen(app, borders, size);
     fit_renderer_to_window(app);
     SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_NONE);
 
     uint32_t anchor = SDL_GetTicks();
     render_frame(app);
-    while (!app.quit) run_pass(app, anchor);
+    while (!app.quit) run_pass(app, anchor, borders);
 
     SDL_DestroyRenderer(app.renderer);
     SDL_DestroyWindow(app.window);

@@ -67,13 +67,15 @@ protected:
     App app;
 };
 
-TEST_F(LayoutWindow, SizeKeysResizeTheWindow) {
+// The dummy driver's one display is 1024 x 768: the two larger boards' windows do not
+// fit it and keep their proportions at its full height.
+TEST_F(LayoutWindow, SizeKeysResizeTheWindowToFitTheDisplay) {
     const struct {
         SDL_Keycode key;
         int32_t size;
         int w;
         int h;
-    } steps[] = {{SDLK_2, 48, 744, 844}, {SDLK_3, 64, 728, 828}, {SDLK_1, 32, 664, 764}};
+    } steps[] = {{SDLK_2, 48, 677, 768}, {SDLK_3, 64, 675, 768}, {SDLK_1, 32, 664, 764}};
     for (const auto& step : steps) {
         SCOPED_TRACE(SDL_GetKeyName(step.key));
         on_key_down(app, step.key);

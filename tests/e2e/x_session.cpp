@@ -202,13 +202,13 @@ static int ignore_x_error(Display*, XErrorEvent*) {
 }
 
 // Xvfb writes its display number to the descriptor once it accepts clients.
-bool start_x_server(XServer& server) {
+bool start_x_server(XServer& server, const std::string& screen) {
     server.folder = make_temp_folder();
     int ready[2];
     if (pipe(ready) != 0) return false;
     const std::string ready_fd = std::to_string(ready[1]);
     server.process = start_child_closing(
-        {"Xvfb", "-displayfd", ready_fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, {},
+        {"Xvfb", "-displayfd", ready_fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, {},
         server.folder, "xvfb", ready[0]);
     close(ready[1]);
     std::string number;
@@ -234,6 +234,38 @@ void stop_x_server(XServer& server) {
     server.connection = nullptr;
     stop_child(server.process);
     remove_folder(server.folder);
+}
+
+// A list of 32-bit items of the given type, read whole.
+static std::vector<unsigned long> long_list_property(Display* d, Window w, const char* name, Atom type) {
+    const Atom atom = XInternAtom(d, name, False);
+    Atom found = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> items;
+    if (XGetWindowProperty(d, w, atom, 0, 4096, False, type, &found, &format, &count, &after, &data) != Success)
+        return items;
+    if (found == type && format == 32) {
+        const auto* const values = reinterpret_cast<unsigned long*>(data);
+        items.assign(values, values + count);
+    }
+    if (data) XFree(data);
+    return items;
+}
+
+bool start_window_manager(const XServer& server, Child& manager) {
+    // Its own empty configuration folder, so only the system-wide defaults apply.
+    manager = start_child({"openbox", "--sm-disable"}, {{"DISPLAY", server.display}, {"XDG_CONFIG_HOME", server.folder}},
+                          server.folder, "openbox");
+    if (manager.pid <= 0) return false;
+    return wait_until(milliseconds(10000), [&] {
+        XSync(server.connection, False);
+        return !long_list_property(server.connection, DefaultRootWindow(server.connection), "_NET_SUPPORTING_WM_CHECK",
+                                   XA_WINDOW)
+                    .empty();
+    });
 }
 
 static bool cardinal_property(Display* d, Window w, const char* name, unsigned long& value) {
@@ -268,6 +300,36 @@ Window find_window_of(Display* d, pid_t pid) {
     }
     if (children) XFree(children);
     return found;
+}
+
+Window find_managed_window_of(Display* d, pid_t pid) {
+    XSync(d, False);
+    for (const unsigned long client : long_list_property(d, DefaultRootWindow(d), "_NET_CLIENT_LIST", XA_WINDOW)) {
+        const Window w = static_cast<Window>(client);
+        unsigned long owner = 0;
+        if (!cardinal_property(d, w, "_NET_WM_PID", owner) || owner != static_cast<unsigned long>(pid)) continue;
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(d, w, &attributes) && attributes.map_state == IsViewable) return w;
+    }
+    return 0;
+}
+
+bool window_origin(Display* d, Window w, int32_t& x, int32_t& y) {
+    Window child = 0;
+    int root_x = 0;
+    int root_y = 0;
+    if (!XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &root_x, &root_y, &child)) return false;
+    x = root_x;
+    y = root_y;
+    return true;
+}
+
+bool frame_extents(Display* d, Window w, FrameExtents& extents) {
+    const std::vector<unsigned long> v = long_list_property(d, w, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    if (v.size() != 4) return false;
+    extents = {static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), static_cast<int32_t>(v[2]),
+               static_cast<int32_t>(v[3])};
+    return true;
 }
 
 bool window_size(Display* d, Window w, int32_t& width, int32_t& height) {

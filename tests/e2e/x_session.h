@@ -82,8 +82,12 @@ struct XServer {
 // A display name of the form ":N" that no X server on this machine serves.
 std::string unserved_display();
 
-bool start_x_server(XServer& server);
+// screen is Xvfb's WIDTHxHEIGHTxDEPTH.
+bool start_x_server(XServer& server, const std::string& screen = "1280x1024x24");
 void stop_x_server(XServer& server);
+
+// Openbox on the server, ready once it has announced itself on the root window.
+bool start_window_manager(const XServer& server, Child& manager);
 
 struct Rgb {
     uint8_t r, g, b;
@@ -99,7 +103,18 @@ struct Shot {
 
 // The viewable top-level window whose _NET_WM_PID is pid, or 0.
 Window find_window_of(Display* d, pid_t pid);
+// The same through the window manager's list of the windows it manages, which
+// it has reparented into frames of its own.
+Window find_managed_window_of(Display* d, pid_t pid);
 bool window_size(Display* d, Window w, int32_t& width, int32_t& height);
+// Where the window's inside begins on the screen.
+bool window_origin(Display* d, Window w, int32_t& x, int32_t& y);
+
+// What the window manager draws around a window, from _NET_FRAME_EXTENTS.
+struct FrameExtents {
+    int32_t left, right, top, bottom;
+};
+bool frame_extents(Display* d, Window w, FrameExtents& extents);
 std::optional<std::string> utf8_property(Display* d, Window w, const char* name);
 bool screenshot(Display* d, Window w, Shot& shot);
 void ask_window_to_close(Display* d, Window w);

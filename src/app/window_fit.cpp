@@ -1,0 +1,87 @@
+#include <climits>
+
+#include "app/app.h"
+
+// A display SDL cannot measure does not shrink the window.
+constexpr SDL_Rect UNMEASURED_AREA = {0, 0, INT_MAX / 4, INT_MAX / 4};
+
+WindowSize fit_window_size(const SDL_Rect& usable, const WindowBorders& borders, const int32_t layout_w,
+                           const int32_t layout_h) {
+    const int64_t room_w = static_cast<int64_t>(usable.w) - borders.left - borders.right;
+    const int64_t room_h = static_cast<int64_t>(usable.h) - borders.top - borders.bottom;
+    if (layout_w <= room_w && layout_h <= room_h) return WindowSize{layout_w, layout_h};
+    int64_t w = room_w;
+    int64_t h = room_w * layout_h / layout_w;
+    if (room_w * layout_h > room_h * layout_w) {
+        h = room_h;
+        w = room_h * layout_w / layout_h;
+    }
+    if (w < 1) w = 1;
+    if (h < 1) h = 1;
+    return WindowSize{static_cast<int32_t>(w), static_cast<int32_t>(h)};
+}
+
+// Moves one axis of the decorated window just far enough to lie within [lo, hi);
+// where it cannot, its near edge (the title bar's, on the y axis) wins.
+static int32_t clamp_axis(const int32_t pos, const int32_t size, const int32_t before, const int32_t after,
+                          const int32_t lo, const int32_t hi) {
+    int32_t p = pos;
+    if (p + size + after > hi) p = hi - size - after;
+    if (p - before < lo) p = lo + before;
+    return p;
+}
+
+SDL_Point keep_window_inside(const SDL_Rect& usable, const WindowBorders& borders, const SDL_Rect& window) {
+    return SDL_Point{
+        clamp_axis(window.x, window.w, borders.left, borders.right, usable.x, usable.x + usable.w),
+        clamp_axis(window.y, window.h, borders.top, borders.bottom, usable.y, usable.y + usable.h),
+    };
+}
+
+static SDL_Rect usable_area(const int display) {
+    SDL_Rect area = UNMEASURED_AREA;
+    if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &area) != 0 || area.w <= 0 || area.h <= 0)
+        return UNMEASURED_AREA;
+    return area;
+}
+
+// Zero until the window manager has said what it draws; some never do.
+WindowBorders window_borders(const App& app) {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    if (SDL_GetWindowBordersSize(app.window, &top, &left, &bottom, &right) != 0) return WindowBorders{};
+    return WindowBorders{top, left, bottom, right};
+}
+
+// Before the window exists: the display it will be centred on, no decorations yet.
+WindowSize first_window_size(const App& app) {
+    return fit_window_size(usable_area(0), WindowBorders{}, app.window_w, app.window_h);
+}
+
+// Judged by the size asked for: the window manager may not have applied it yet.
+void keep_window_on_screen(App& app, const WindowBorders& borders, const WindowSize& size) {
+    const SDL_Rect usable = usable_area(SDL_GetWindowDisplayIndex(app.window));
+    SDL_Rect window = {0, 0, size.w, size.h};
+    SDL_GetWindowPosition(app.window, &window.x, &window.y);
+    const SDL_Point place = keep_window_inside(usable, borders, window);
+    if (place.x != window.x || place.y != window.y) SDL_SetWindowPosition(app.window, place.x, place.y);
+}
+
+// Always sets the size, even an unchanged one, so that a press of the size in play
+// also puts back a window that something else resized.
+void fit_window_to_display(App& app, const WindowBorders& borders) {
+    const SDL_Rect usable = usable_area(SDL_GetWindowDisplayIndex(app.window));
+    const WindowSize size = fit_window_size(usable, borders, app.window_w, app.window_h);
+    SDL_SetWindowSize(app.window, size.w, size.h);
+    keep_window_on_screen(app, borders, size);
+}
+
+// Window managers report their decorations only after the window is shown.
+void refit_on_new_borders(App& app, WindowBorders& known) {
+    const WindowBorders now = window_borders(app);
+    if (now == known) return;
+    known = now;
+    fit_window_to_display(app, now);
+}

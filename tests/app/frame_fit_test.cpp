@@ -1,0 +1,189 @@
+// The whole frame mapped onto outputs of other sizes, drawn by SDL's software renderer
+// into an offscreen surface of the output's size, as the window's real output would be.
+#include <cstring>
+#include <ostream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "render/render.h"
+
+static bool operator==(const Rgba a, const Rgba b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+static std::ostream& operator<<(std::ostream& out, const Rgba c) {
+    return out << '(' << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ')';
+}
+
+namespace {
+
+constexpr Rgba BACKGROUND = {8, 10, 8, 255};
+constexpr Rgba PANEL = {20, 24, 18, 255};
+constexpr Rgba FRAME = {90, 100, 70, 255};
+constexpr Rgba DIM_TEXT = {120, 130, 90, 255};
+
+// Under a scanline, c * 215 / 255 on the software renderer.
+Rgba darkened(const Rgba c) {
+    const auto part = [](const uint8_t v) { return static_cast<uint8_t>(v * 215 / 255); };
+    return {part(c.r), part(c.g), part(c.b), 255};
+}
+
+bool shows(const Rgba found, const Rgba c) {
+    return found == c || found == darkened(c);
+}
+
+// One frame of a game on a board of the given size, drawn onto an output of its own size.
+struct Output {
+    Output(int32_t board, int32_t w, int32_t h, bool fitted) {
+        surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+        if (surface == nullptr) return;
+        app.renderer = SDL_CreateSoftwareRenderer(surface);
+        if (app.renderer == nullptr) return;
+        SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_NONE);
+        game_init(app.game, board);
+        compute_layout(app);
+        if (fitted) fit_renderer_to_window(app);
+    }
+    ~Output() {
+        if (app.renderer) SDL_DestroyRenderer(app.renderer);
+        if (surface) SDL_FreeSurface(surface);
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    bool ready() const { return surface != nullptr && app.renderer != nullptr; }
+    void frame(const GameState& game) {
+        app.game = game;
+        render_frame(app);
+        SDL_RenderFlush(app.renderer);
+    }
+    Rgba at(int32_t x, int32_t y) const {
+        const auto* const row = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch;
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, row + 4 * x, sizeof pixel);
+        Rgba c{};
+        SDL_GetRGBA(pixel, surface->format, &c.r, &c.g, &c.b, &c.a);
+        return c;
+    }
+
+    SDL_Surface* surface = nullptr;
+    App app{};
+};
+
+// At the layout's own size, and at twice it, the frame is the unscaled frame pixel for pixel.
+struct ExactCase {
+    const char* name;
+    int32_t board;
+    int32_t factor;
+};
+
+const ExactCase ExactCases[] = {
+    {"density 1, 32", 32, 1}, {"density 1, 64", 64, 1}, {"density 2, 32", 32, 2}, {"density 2, 48", 48, 2},
+};
+
+TEST(FrameFit, AtTheLayoutsSizeAndAtTwiceItIsTheUnscaledFrame) {
+    for (const ExactCase& c : ExactCases) {
+        SCOPED_TRACE(c.name);
+        Output plain(c.board, 1, 1, false);
+        const int32_t w = plain.app.window_w;
+        const int32_t h = plain.app.window_h;
+        Output reference(c.board, w, h, false);
+        Output fitted(c.board, w * c.factor, h * c.factor, true);
+        ASSERT_TRUE(reference.ready() && fitted.ready()) << SDL_GetError();
+        reference.frame(reference.app.game);
+        fitted.frame(reference.app.game);
+        int32_t differing = 0;
+        for (int32_t y = 0; y < h * c.factor; ++y) {
+            for (int32_t x = 0; x < w * c.factor; ++x) {
+                const Rgba want = reference.at(x / c.factor, y / c.factor);
+                const Rgba found = fitted.at(x, y);
+                if (found == want) continue;
+                if (++differing <= 3) ADD_FAILURE() << "(" << x << ", " << y << "): " << found << ", wanted " << want;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// Other outputs: the largest proportional scale, centred, margins in the background colour.
+// Where the content lands is written out per case.
+struct LetterboxCase {
+    const char* name;
+    int32_t board;
+    int32_t output_w;
+    int32_t output_h;
+    SDL_Rect content;
+};
+
+const LetterboxCase LetterboxCases[] = {
+    {"a 900x1000 tile", 32, 900, 1000, {15, 0, 869, 1000}},
+    {"a 1280x720 kiosk output", 32, 1280, 720, {327, 0, 625, 720}},
+    {"a 1920x1080 kiosk output, 48", 48, 1920, 1080, {484, 0, 952, 1080}},
+    {"a window shrunk to 650x748", 32, 650, 748, {0, 0, 650, 747}},
+    {"a window shrunk to 657x748, 64", 64, 657, 748, {0, 0, 657, 747}},
+};
+
+class Letterbox : public ::testing::Test {
+protected:
+    void expect_margin(const Output& out, const SDL_Rect& area, const char* what) {
+        int32_t wrong = 0;
+        for (int32_t y = area.y; y < area.y + area.h; ++y) {
+            for (int32_t x = area.x; x < area.x + area.w; ++x) {
+                if (out.at(x, y) == BACKGROUND) continue;
+                if (++wrong <= 3) ADD_FAILURE() << what << " (" << x << ", " << y << "): " << out.at(x, y);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << what;
+    }
+};
+
+TEST_F(Letterbox, TheFrameFillsTheLargestCentredRectangle) {
+    for (const LetterboxCase& c : LetterboxCases) {
+        SCOPED_TRACE(c.name);
+        Output out(c.board, c.output_w, c.output_h, true);
+        ASSERT_TRUE(out.ready()) << SDL_GetError();
+        out.frame(out.app.game);
+        const SDL_Rect& in = c.content;
+        const App& app = out.app;
+        const double scale = static_cast<double>(in.w) / app.window_w;
+        const auto sx = [&](int32_t x) { return in.x + static_cast<int32_t>(x * scale); };
+        const auto sy = [&](int32_t y) { return in.y + static_cast<int32_t>(y * scale); };
+
+        expect_margin(out, {0, 0, in.x, c.output_h}, "left margin");
+        expect_margin(out, {in.x + in.w, 0, c.output_w - in.x - in.w, c.output_h}, "right margin");
+        expect_margin(out, {0, in.y + in.h, c.output_w, c.output_h - in.y - in.h}, "bottom margin");
+
+        // The header band runs from the content's left edge to its right edge.
+        const int32_t band_y = sy(30);
+        EXPECT_TRUE(shows(out.at(in.x, band_y), PANEL)) << "band, left end: " << out.at(in.x, band_y);
+        EXPECT_TRUE(shows(out.at(in.x + in.w - 1, band_y), PANEL)) << "band, right end: " << out.at(in.x + in.w - 1, band_y);
+        // The board frame's left edge, one scaled pixel wide, with the window's background left of it.
+        const int32_t frame_x = sx(app.board_x - 1);
+        const int32_t frame_y = sy(app.board_y + app.board_px / 2);
+        EXPECT_TRUE(shows(out.at(frame_x, frame_y), FRAME) || shows(out.at(frame_x, frame_y + 1), FRAME))
+            << "board frame at (" << frame_x << ", " << frame_y << "): " << out.at(frame_x, frame_y);
+        EXPECT_TRUE(shows(out.at(frame_x - 1, frame_y), BACKGROUND)) << "left of the frame: " << out.at(frame_x - 1, frame_y);
+
+        // The key hint's ink lies in its own scaled rows, below the board, starting at its scaled x.
+        const int32_t hint_top = sy(app.window_h - 20);
+        const int32_t hint_bottom = sy(app.window_h - 12);
+        int32_t ink = 0;
+        int32_t misplaced = 0;
+        int32_t leftmost = c.output_w;
+        for (int32_t y = sy(app.board_y + app.board_px + 2); y < in.y + in.h; ++y) {
+            for (int32_t x = in.x; x < in.x + in.w; ++x) {
+                if (!shows(out.at(x, y), DIM_TEXT)) continue;
+                ink += 1;
+                if (y < hint_top || y > hint_bottom) misplaced += 1;
+                if (x < leftmost) leftmost = x;
+            }
+        }
+        EXPECT_GT(ink, 100) << "key hint ink";
+        EXPECT_EQ(misplaced, 0) << "key hint ink outside rows " << hint_top << " to " << hint_bottom;
+        EXPECT_EQ(leftmost, sx(12)) << "key hint's first ink column";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,292 @@
+// The real game under a real window manager (openbox) on screens of several sizes:
+// the whole window, title bar included, stays on the screen, and the frame fills it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+
+#include "x_session.h"
+
+namespace {
+
+constexpr Rgb BACKGROUND = {8, 10, 8};
+constexpr Rgb PANEL = {20, 24, 18};
+constexpr Rgb BOARD_FRAME = {90, 100, 70};
+constexpr Rgb DIM_TEXT = {120, 130, 90};
+constexpr Rgb GRID = {28, 34, 24};
+
+// Openbox's default theme: a 20-pixel title bar and a 1-pixel border.
+constexpr FrameExtents OPENBOX_EXTENTS = {1, 1, 20, 1};
+
+const milliseconds START_DEADLINE(10000);
+const milliseconds CHANGE_DEADLINE(5000);
+
+struct Board {
+    const char* key;  // the key that selects it; the game starts on the first
+    int32_t layout_w;
+    int32_t layout_h;
+    int32_t board_px;
+};
+constexpr Board BOARDS[] = {{"1", 664, 764, 640}, {"2", 744, 844, 720}, {"3", 728, 828, 704}, {"1", 664, 764, 640}};
+constexpr size_t STEPS = sizeof BOARDS / sizeof BOARDS[0];
+
+struct Screen {
+    const char* name;
+    const char* geometry;
+    int32_t width;
+    int32_t height;
+    int32_t window[STEPS][2];  // the window's inside after each step
+};
+
+void PrintTo(const Screen& screen, std::ostream* out) {
+    *out << screen.name;
+}
+
+const Screen SCREENS[] = {
+    {"large_1920x1200", "1920x1200x24", 1920, 1200, {{664, 764}, {744, 844}, {728, 828}, {664, 764}}},
+    {"laptop_1366x768", "1366x768x24", 1366, 768, {{649, 747}, {658, 747}, {656, 747}, {649, 747}}},
+    {"screen_1440x900", "1440x900x24", 1440, 900, {{664, 764}, {744, 844}, {728, 828}, {664, 764}}},
+    {"small_640x480", "640x480x24", 640, 480, {{398, 459}, {404, 459}, {403, 459}, {398, 459}}},
+};
+
+class UnderWindowManager : public ::testing::TestWithParam<Screen> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(start_x_server(server, GetParam().geometry)) << "Xvfb did not start";
+        ASSERT_TRUE(start_window_manager(server, manager)) << "openbox did not start: " << read_file(manager.err_path);
+        folder = make_temp_folder();
+        ASSERT_FALSE(folder.empty());
+    }
+    void TearDown() override {
+        stop_child(game);
+        stop_child(manager);
+        stop_x_server(server);
+        remove_folder(folder);
+    }
+
+    void start_game() {
+        game = start_child({QUARANTILE_BINARY},
+                           {{"DISPLAY", server.display},
+                            {"SDL_VIDEODRIVER", "x11"},
+                            {"WAYLAND_DISPLAY", std::nullopt},
+                            {"ASAN_OPTIONS", "detect_leaks=0"}},
+                           folder, "game");
+        ASSERT_GT(game.pid, 0);
+        ASSERT_TRUE(wait_until(START_DEADLINE, [&] {
+            window = find_managed_window_of(server.connection, game.pid);
+            return window != 0;
+        })) << "no managed window for the game; stderr: "
+            << read_file(game.err_path);
+    }
+
+    void press(const char* key) {
+        ASSERT_EQ(run_command({"xdotool", "windowfocus", "--sync", std::to_string(window), "key", key},
+                              {{"DISPLAY", server.display}}, CHANGE_DEADLINE),
+                  0);
+    }
+
+    // The inside's size, and the whole decorated window within the screen.
+    ::testing::AssertionResult settles(int32_t width, int32_t height) {
+        int32_t w = 0, h = 0, x = 0, y = 0;
+        FrameExtents e = {};
+        const bool settled = wait_until(CHANGE_DEADLINE, [&] {
+            if (!window_size(server.connection, window, w, h) || !window_origin(server.connection, window, x, y) ||
+                !frame_extents(server.connection, window, e))
+                return false;
+            const bool inside = x - e.left >= 0 && y - e.top >= 0 && x + w + e.right <= GetParam().width &&
+                                y + h + e.bottom <= GetParam().height;
+            return w == width && h == height && inside;
+        });
+        if (settled) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "inside " << w << "x" << h << " at (" << x << ", " << y << "), frame " << e.left << "/" << e.right
+               << "/" << e.top << "/" << e.bottom << "; wanted " << width << "x" << height << " with the frame within "
+               << GetParam().width << "x" << GetParam().height;
+    }
+
+    // Takes shots until one satisfies the check.
+    template <typename Check>
+    bool some_shot(Check check) {
+        return wait_until(CHANGE_DEADLINE, [&] { return screenshot(server.connection, window, shot) && check(); });
+    }
+
+    // A colour as drawn, or under a scanline: c * 215 / 255, give or take the renderer's rounding.
+    static bool looks_like(Rgb c, Rgb want) {
+        if (c == want) return true;
+        const auto dim = [](uint8_t found, uint8_t drawn) {
+            const int32_t d = found - drawn * 215 / 255;
+            return d >= -1 && d <= 1;
+        };
+        return dim(c.r, want.r) && dim(c.g, want.g) && dim(c.b, want.b);
+    }
+
+    bool colour_near(int32_t x, int32_t y, int32_t reach, Rgb want) const {
+        for (int32_t dy = -reach; dy <= reach; ++dy) {
+            for (int32_t dx = -reach; dx <= reach; ++dx) {
+                const int32_t px = x + dx;
+                const int32_t py = y + dy;
+                if (px >= 0 && py >= 0 && px < shot.width && py < shot.height && shot.at(px, py) == want) return true;
+            }
+        }
+        return false;
+    }
+
+    // Walks from (x, y) in steps of (dx, dy) to the first pixel that is not the window's
+    // background, lit or dimmed; true if it lies within a pixel of `want` and shows the board's frame or
+    // grid colour. Scaled down, the one-pixel frame may vanish under the grid line beside it.
+    bool board_edge_near(int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t want, int32_t& found) const {
+        found = -1;
+        while (x >= 0 && y >= 0 && x < shot.width && y < shot.height && looks_like(shot.at(x, y), BACKGROUND)) {
+            x += dx;
+            y += dy;
+        }
+        if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) return false;
+        found = dx != 0 ? x : y;
+        const Rgb c = shot.at(x, y);
+        return found >= want - 1 && found <= want + 1 && (looks_like(c, BOARD_FRAME) || looks_like(c, GRID));
+    }
+
+    // The frame drawn at the window's scale: the header band across the whole width, the
+    // board's left and bottom edges and the key hint's rows where the scale puts them.
+    void expect_frame_fills(const Board& board, int32_t w, int32_t h) {
+        const double scale = std::min(static_cast<double>(w) / board.layout_w, static_cast<double>(h) / board.layout_h);
+        // Centred: what the scaled frame leaves over is shared between the two sides.
+        const int32_t left = (w - static_cast<int32_t>(board.layout_w * scale)) / 2;
+        const int32_t top = (h - static_cast<int32_t>(board.layout_h * scale)) / 2;
+        const auto at_x = [&](int32_t x) { return left + static_cast<int32_t>(x * scale); };
+        const auto at_y = [&](int32_t y) { return top + static_cast<int32_t>(y * scale); };
+        EXPECT_TRUE(some_shot([&] { return colour_near(0, 2, 1, PANEL) && colour_near(w - 1, 2, 1, PANEL); }))
+            << "the header band does not span the window";
+        int32_t found = -1;
+        const int32_t middle_row = at_y(84 + board.board_px / 2);
+        EXPECT_TRUE(some_shot([&] { return board_edge_near(0, middle_row, 1, 0, at_x(11), found); }))
+            << "the board's left edge in row " << middle_row << " is at x " << found << ", wanted " << at_x(11);
+        const int32_t bottom_edge = at_y(84 + board.board_px);
+        EXPECT_TRUE(some_shot([&] { return board_edge_near(w / 2, bottom_edge + 3, 0, -1, bottom_edge, found); }))
+            << "the board's bottom edge in column " << w / 2 << " is at y " << found << ", wanted " << bottom_edge;
+
+        const int32_t hint_top = at_y(board.layout_h - 20) - 1;
+        const int32_t hint_bottom = at_y(board.layout_h - 12) + 1;
+        int32_t ink = 0;
+        int32_t stray = 0;
+        EXPECT_TRUE(some_shot([&] {
+            ink = 0;
+            stray = 0;
+            for (int32_t y = bottom_edge + 2; y < h; ++y) {
+                for (int32_t x = 0; x < w; ++x) {
+                    if (!(shot.at(x, y) == DIM_TEXT)) continue;
+                    if (y >= hint_top && y <= hint_bottom) {
+                        ink += 1;
+                    } else {
+                        stray += 1;
+                    }
+                }
+            }
+            return ink > 100 && stray == 0;
+        })) << "key hint: " << ink << " ink pixels in rows " << hint_top << " to " << hint_bottom << ", " << stray
+            << " elsewhere below the board";
+    }
+
+    XServer server;
+    Child manager;
+    Child game;
+    std::string folder;
+    Window window = 0;
+    Shot shot;
+};
+
+// After each size change the window keeps its place unless its frame would leave the
+// screen; then it moves just far enough (on these screens only ever up).
+TEST_P(UnderWindowManager, TheWholeWindowStaysOnTheScreenAndTheFrameFillsIt) {
+    const Screen& screen = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start_game());
+    int32_t last_x = 0;
+    int32_t last_y = 0;
+    for (size_t i = 0; i < STEPS; ++i) {
+        const Board& board = BOARDS[i];
+        SCOPED_TRACE(std::string("step ") + std::to_string(i) + ", key " + board.key);
+        if (i > 0) {
+            ASSERT_NO_FATAL_FAILURE(press(board.key));
+        }
+        const int32_t w = screen.window[i][0];
+        const int32_t h = screen.window[i][1];
+        ASSERT_TRUE(settles(w, h));
+        FrameExtents e = {};
+        ASSERT_TRUE(frame_extents(server.connection, window, e));
+        ASSERT_EQ(e.top, OPENBOX_EXTENTS.top) << "the expected sizes assume openbox's default theme";
+        ASSERT_EQ(e.left + e.right + e.bottom, OPENBOX_EXTENTS.left + OPENBOX_EXTENTS.right + OPENBOX_EXTENTS.bottom);
+        int32_t x = 0;
+        int32_t y = 0;
+        ASSERT_TRUE(window_origin(server.connection, window, x, y));
+        if (i > 0) {
+            EXPECT_EQ(x, last_x) << "the window moved sideways";
+            const bool would_leave = last_y + h + e.bottom > screen.height;
+            EXPECT_EQ(y, would_leave ? screen.height - h - e.bottom : last_y)
+                << (would_leave ? "not moved up just far enough" : "moved although it fitted where it was");
+        }
+        last_x = x;
+        last_y = y;
+        expect_frame_fills(board, w, h);
+    }
+    ASSERT_NO_FATAL_FAILURE(press("Escape"));
+    ASSERT_TRUE(wait_for_exit(game, START_DEADLINE));
+    EXPECT_EQ(exit_status(game), 0);
+}
+
+// The player puts the window in a corner; a larger board pushes it out of the corner
+// just far enough, a smaller one leaves it where it is.
+TEST_P(UnderWindowManager, AWindowMovedByThePlayerStaysWhereItWasLeft) {
+    const Screen& screen = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start_game());
+    const int32_t w = screen.window[0][0];
+    const int32_t h = screen.window[0][1];
+    ASSERT_TRUE(settles(w, h));
+    FrameExtents e = {};
+    ASSERT_TRUE(frame_extents(server.connection, window, e));
+
+    struct Corner {
+        const char* name;
+        int32_t x;  // where the window's inside goes, its frame then touching the corner
+        int32_t y;
+    } corners[] = {
+        {"top left", e.left, e.top},
+        {"bottom right", screen.width - w - e.right, screen.height - h - e.bottom},
+    };
+    for (const Corner& corner : corners) {
+        SCOPED_TRACE(corner.name);
+        // xdotool places the frame, as a player's drag would.
+        ASSERT_EQ(run_command({"xdotool", "windowmove", "--sync", std::to_string(window),
+                               std::to_string(corner.x - e.left), std::to_string(corner.y - e.top)},
+                              {{"DISPLAY", server.display}}, CHANGE_DEADLINE),
+                  0);
+        int32_t x = 0;
+        int32_t y = 0;
+        ASSERT_TRUE(wait_until(CHANGE_DEADLINE, [&] {
+            return window_origin(server.connection, window, x, y) && x == corner.x && y == corner.y;
+        })) << "the window manager put the window at (" << x << ", " << y << ")";
+
+        ASSERT_NO_FATAL_FAILURE(press("2"));
+        const int32_t w2 = screen.window[1][0];
+        const int32_t h2 = screen.window[1][1];
+        ASSERT_TRUE(settles(w2, h2));
+        ASSERT_TRUE(window_origin(server.connection, window, x, y));
+        EXPECT_EQ(x, std::min(corner.x, screen.width - w2 - e.right)) << "48: x";
+        EXPECT_EQ(y, std::min(corner.y, screen.height - h2 - e.bottom)) << "48: y";
+
+        const int32_t x2 = x;
+        const int32_t y2 = y;
+        ASSERT_NO_FATAL_FAILURE(press("1"));
+        ASSERT_TRUE(settles(w, h));
+        ASSERT_TRUE(window_origin(server.connection, window, x, y));
+        EXPECT_EQ(x, x2) << "32: x";
+        EXPECT_EQ(y, y2) << "32: y";
+    }
+    ASSERT_NO_FATAL_FAILURE(press("Escape"));
+    ASSERT_TRUE(wait_for_exit(game, START_DEADLINE));
+    EXPECT_EQ(exit_status(game), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, UnderWindowManager, ::testing::ValuesIn(SCREENS),
+                         [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
+
+}  // namespace
