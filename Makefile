@@ -8,8 +8,9 @@ FUZZ_CORPUS := fuzz-corpus-run
 FUZZ_SECONDS := 60
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 SRC_DIR := $(abspath .)
+CXX_FILES = $(shell find src tests bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
 
-.PHONY: all deps configure build run test test-asan fuzz-build fuzz-check fuzz bench package clean
+.PHONY: all deps configure build run test lint format test-asan fuzz-build fuzz-check fuzz bench package clean
 
 all: build
 
@@ -36,6 +37,16 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz-check test-asan
+
+# The house rules: the formatter's layout, the licence line, and clang-tidy over src/.
+lint: configure
+	@echo "clang-format --dry-run --Werror: $(words $(CXX_FILES)) files"
+	@clang-format --dry-run --Werror $(CXX_FILES)
+	scripts/add-spdx --check
+	scripts/tidy $(BUILD_DIR) $(JOBS)
+
+format: deps
+	clang-format -i $(CXX_FILES)
 
 test-asan: deps
 	$(call fresh_tree,$(ASAN_DIR))
