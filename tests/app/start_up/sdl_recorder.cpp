@@ -27,9 +27,9 @@ struct FlagName {
 };
 
 const FlagName InitFlags[] = {
-    {SDL_INIT_TIMER, "TIMER"},         {SDL_INIT_AUDIO, "AUDIO"},   {SDL_INIT_VIDEO, "VIDEO"},
-    {SDL_INIT_JOYSTICK, "JOYSTICK"},   {SDL_INIT_HAPTIC, "HAPTIC"}, {SDL_INIT_GAMECONTROLLER, "GAMECONTROLLER"},
-    {SDL_INIT_EVENTS, "EVENTS"},       {SDL_INIT_SENSOR, "SENSOR"},
+    {SDL_INIT_TIMER, "TIMER"},       {SDL_INIT_AUDIO, "AUDIO"},   {SDL_INIT_VIDEO, "VIDEO"},
+    {SDL_INIT_JOYSTICK, "JOYSTICK"}, {SDL_INIT_HAPTIC, "HAPTIC"}, {SDL_INIT_GAMECONTROLLER, "GAMECONTROLLER"},
+    {SDL_INIT_EVENTS, "EVENTS"},     {SDL_INIT_SENSOR, "SENSOR"},
 };
 
 const FlagName WindowFlags[] = {
@@ -155,8 +155,8 @@ const char* __wrap_SDL_GetCurrentVideoDriver(void) {
 
 SDL_Window* __wrap_SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 window_flags) {
     std::ostringstream call;
-    call << "SDL_CreateWindow(\"" << (title ? title : "(null)") << "\", " << position(x) << ", " << position(y)
-         << ", " << w << ", " << h << ", " << flags(window_flags, WindowFlags) << ")";
+    call << "SDL_CreateWindow(\"" << (title ? title : "(null)") << "\", " << position(x) << ", " << position(y) << ", "
+         << w << ", " << h << ", " << flags(window_flags, WindowFlags) << ")";
     note(call.str());
     if (script.window_fails) {
         SDL_SetError("injected window failure");

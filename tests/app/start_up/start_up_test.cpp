@@ -47,35 +47,19 @@ struct StartUpCase {
 // A close is queued once the first frame of the loop is on screen, so a good start-up makes
 // two passes: the second drains the close and still reads the clock, draws and sleeps.
 const StartUpCase StartUpCases[] = {
-    {"a good start-up shows its first frame before it reads an event",
-     SdlScript{.quit_after_frames = 2},
-     joined({INIT, DRIVER, WINDOW, ACCELERATED, SOFTWARE, FIRST_FRAME, PASS, PASS, SHUT_DOWN}),
-     0,
-     DRIVER_LINE},
-    {"an accelerated renderer is all it asks for",
-     SdlScript{.accelerated_available = true, .quit_after_frames = 2},
-     joined({INIT, DRIVER, WINDOW, ACCELERATED, FIRST_FRAME, PASS, PASS, SHUT_DOWN}),
-     0,
-     DRIVER_LINE},
-    {"a driver without a name prints no driver line",
-     SdlScript{.no_driver_name = true, .quit_after_frames = 2},
-     joined({INIT, DRIVER, WINDOW, ACCELERATED, SOFTWARE, FIRST_FRAME, PASS, PASS, SHUT_DOWN}),
-     0,
-     ""},
-    {"SDL_Init failing calls nothing more, not even SDL_Quit",
-     SdlScript{.init_fails = true},
-     INIT,
-     1,
+    {"a good start-up shows its first frame before it reads an event", SdlScript{.quit_after_frames = 2},
+     joined({INIT, DRIVER, WINDOW, ACCELERATED, SOFTWARE, FIRST_FRAME, PASS, PASS, SHUT_DOWN}), 0, DRIVER_LINE},
+    {"an accelerated renderer is all it asks for", SdlScript{.accelerated_available = true, .quit_after_frames = 2},
+     joined({INIT, DRIVER, WINDOW, ACCELERATED, FIRST_FRAME, PASS, PASS, SHUT_DOWN}), 0, DRIVER_LINE},
+    {"a driver without a name prints no driver line", SdlScript{.no_driver_name = true, .quit_after_frames = 2},
+     joined({INIT, DRIVER, WINDOW, ACCELERATED, SOFTWARE, FIRST_FRAME, PASS, PASS, SHUT_DOWN}), 0, ""},
+    {"SDL_Init failing calls nothing more, not even SDL_Quit", SdlScript{.init_fails = true}, INIT, 1,
      "SDL_Init: injected init failure\n"},
-    {"a window failing quits SDL",
-     SdlScript{.window_fails = true},
-     joined({INIT, DRIVER, WINDOW, {"SDL_Quit()"}}),
-     1,
+    {"a window failing quits SDL", SdlScript{.window_fails = true}, joined({INIT, DRIVER, WINDOW, {"SDL_Quit()"}}), 1,
      std::string(DRIVER_LINE) + "SDL_CreateWindow: injected window failure\n"},
     {"both renderers failing destroy the window and quit SDL, reporting the second failure",
      SdlScript{.renderer_failures = 2},
-     joined({INIT, DRIVER, WINDOW, ACCELERATED, SOFTWARE, {"SDL_DestroyWindow(window)", "SDL_Quit()"}}),
-     1,
+     joined({INIT, DRIVER, WINDOW, ACCELERATED, SOFTWARE, {"SDL_DestroyWindow(window)", "SDL_Quit()"}}), 1,
      std::string(DRIVER_LINE) + "SDL_CreateRenderer: injected renderer failure 2\n"},
 };
 
@@ -83,8 +67,8 @@ TEST(StartUp, CallsSdlInOrderAndShutsDownOnEveryPath) {
     for (const StartUpCase& c : StartUpCases) {
         SCOPED_TRACE(c.name);
         const RunResult run = run_scripted(c.script);
-        EXPECT_EQ(run.record.calls, c.calls) << "calls made:" << listing(run.record.calls)
-                                             << "\ncalls wanted:" << listing(c.calls);
+        EXPECT_EQ(run.record.calls, c.calls)
+            << "calls made:" << listing(run.record.calls) << "\ncalls wanted:" << listing(c.calls);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.out, "");
