@@ -32,9 +32,10 @@ build: configure
 run: build
 	./$(BUILD_DIR)/quarantile
 
-# The normal suite, a bounded fuzz run, then the same suite under the sanitizers,
-# so that the run closes on the test runner's own summary.
+# The house rules, the normal suite, a bounded fuzz run, then the same suite under the
+# sanitizers, so that the run closes on the test runner's own summary.
 test: build
+	$(MAKE) --no-print-directory lint
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz-check test-asan
 
