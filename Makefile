@@ -11,8 +11,9 @@ JOBS := $(shell nproc 2>/dev/null || echo 2)
 SRC_DIR := $(abspath .)
 VERSION := $(shell sed -n 's/^project.quarantile VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 DIST := quarantile-$(VERSION).tar.gz
+CXX_FILES = $(shell find src tests bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
 
-.PHONY: all deps configure build configure-game run test test-asan fuzz-build fuzz-check fuzz \
+.PHONY: all deps configure build configure-game run test lint format test-asan fuzz-build fuzz-check fuzz \
 	bench package dist clean
 
 all: build
@@ -44,11 +45,22 @@ run: configure-game
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target quarantile
 	./$(BUILD_DIR)/quarantile
 
-# The normal suite, a bounded fuzz run, then the same suite under the sanitizers,
-# so that the run closes on the test runner's own summary.
+# The house rules, the normal suite, a bounded fuzz run, then the same suite under the
+# sanitizers, so that the run closes on the test runner's own summary.
 test: build
+	$(MAKE) --no-print-directory lint
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz-check test-asan
+
+# The house rules: the formatter's layout, the licence line, and clang-tidy over src/.
+lint: configure
+	@echo "clang-format --dry-run --Werror: $(words $(CXX_FILES)) files"
+	@clang-format --dry-run --Werror $(CXX_FILES)
+	scripts/add-spdx --check
+	scripts/tidy $(BUILD_DIR) $(JOBS)
+
+format: deps
+	clang-format -i $(CXX_FILES)
 
 test-asan: deps
 	$(call fresh_tree,$(ASAN_DIR))

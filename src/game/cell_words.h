@@ -10,14 +10,21 @@
 
 static_assert(std::endian::native == std::endian::little);
 
-inline constexpr uint64_t WORD_LOW_BITS = 0x7F7F7F7F7F7F7F7Full;
-inline constexpr uint64_t WORD_HIGH_BITS = 0x8080808080808080ull;
+inline constexpr int32_t WORD_CELLS = 8;
+inline constexpr int32_t CELL_BITS = 8;
+inline constexpr int32_t MARK_BIT = 7;  // where CELL_MARK sits in its byte
+inline constexpr int32_t LAST_CELL_SHIFT = (WORD_CELLS - 1) * CELL_BITS;
+inline constexpr uint64_t FULL_CELL = 0xFF;
+inline constexpr uint64_t WORD_LOW_BITS = 0x7F7F7F7F7F7F7F7FULL;
+inline constexpr uint64_t WORD_HIGH_BITS = 0x8080808080808080ULL;
+// Times a word of 0 and 1 bytes, adds byte i's bit into bit LAST_CELL_SHIFT + i with no carry.
+inline constexpr uint64_t GATHER_MULTIPLIER = 0x0102040810204080ULL;
 
 // Up to eight cells as they are; cells past count read as 0.
 inline uint64_t load_cells(const uint8_t* p, int32_t count) {
     uint64_t w = 0;
-    if (count == 8) {
-        memcpy(&w, p, 8);
+    if (count == WORD_CELLS) {
+        memcpy(&w, p, sizeof w);
     } else {
         memcpy(&w, p, static_cast<size_t>(count));
     }
@@ -25,8 +32,8 @@ inline uint64_t load_cells(const uint8_t* p, int32_t count) {
 }
 
 inline void store_cells(uint8_t* p, int32_t count, uint64_t w) {
-    if (count == 8) {
-        memcpy(p, &w, 8);
+    if (count == WORD_CELLS) {
+        memcpy(p, &w, sizeof w);
     } else {
         memcpy(p, &w, static_cast<size_t>(count));
     }
@@ -44,19 +51,19 @@ inline uint64_t occupied_bytes(uint64_t cells) {
 
 // 0xFF in every byte flagged 0x80.
 inline uint64_t widen(uint64_t flags) {
-    return (flags >> 7) * 0xFF;
+    return (flags >> MARK_BIT) * FULL_CELL;
 }
 
 // One bit per byte of a word of 0x80 and 0 bytes, byte i to bit i.
 inline uint64_t gather(uint64_t flags) {
-    return ((flags >> 7) * 0x0102040810204080ull) >> 56;
+    return ((flags >> MARK_BIT) * GATHER_MULTIPLIER) >> LAST_CELL_SHIFT;
 }
 
 // The cells words of a line of n cells cover, and how many cells word k holds.
 inline int32_t words_for(int32_t n) {
-    return (n + 7) / 8;
+    return (n + WORD_CELLS - 1) / WORD_CELLS;
 }
 
 inline int32_t cells_in_word(int32_t n, int32_t k) {
-    return n - 8 * k < 8 ? n - 8 * k : 8;
+    return n - WORD_CELLS * k < WORD_CELLS ? n - WORD_CELLS * k : WORD_CELLS;
 }

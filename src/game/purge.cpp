@@ -7,7 +7,7 @@
 // single sweep down the rows, eight cells at a time, finds the row runs and the column
 // runs together, and only the marks are written.
 
-constexpr uint64_t RUN_OF_EIGHT = 0x7878787878787878ull;  // + a count below 0x88 sets bit 7 from 8 up
+constexpr uint64_t RUN_OF_EIGHT = 0x7878787878787878ULL;  // + a count below 0x88 sets bit 7 from 8 up
 
 static int32_t purged_part(int32_t run) {
     return run - run % PURGE_RUN;
@@ -40,8 +40,8 @@ static int32_t mark_ended_columns(uint8_t* cells, int32_t n, int32_t first_col, 
                                   int32_t end) {
     int32_t marked = 0;
     while (ending != 0) {
-        const int32_t byte = std::countr_zero(ending) / 8;
-        const int32_t run = static_cast<int32_t>(lengths >> (8 * byte) & 0xFF);
+        const int32_t byte = std::countr_zero(ending) / CELL_BITS;
+        const int32_t run = static_cast<int32_t>(lengths >> (CELL_BITS * byte) & FULL_CELL);
         const int32_t purged = purged_part(run);
         mark_column_run(cells, n, first_col + byte, end - run, purged);
         marked += purged;
@@ -56,7 +56,7 @@ int32_t mark_purges(GameState& g) {
     const int32_t n = g.size;
     const int32_t words = words_for(n);
     // The length of the run that each column has reached so far, one byte per column.
-    uint64_t column_runs[MAX_SIZE / 8] = {};
+    uint64_t column_runs[MAX_SIZE / WORD_CELLS] = {};
     int32_t marked = 0;
     for (int32_t r = 0; r < n; ++r) {
         uint8_t* const row = g.cells + r * n;
@@ -64,25 +64,25 @@ int32_t mark_purges(GameState& g) {
         uint64_t left_byte = 0;
         for (int32_t k = 0; k < words; ++k) {
             const int32_t count = cells_in_word(n, k);
-            const uint64_t here = load_cells(row + 8 * k, count) & WORD_LOW_BITS;
-            const uint64_t above = r > 0 ? load_cells(row - n + 8 * k, count) & WORD_LOW_BITS : 0;
+            const uint64_t here = load_cells(row + WORD_CELLS * k, count) & WORD_LOW_BITS;
+            const uint64_t above = r > 0 ? load_cells(row - n + WORD_CELLS * k, count) & WORD_LOW_BITS : 0;
             const uint64_t occupied = occupied_bytes(here);
-            const uint64_t left = here << 8 | left_byte;
-            left_byte = here >> 56;
+            const uint64_t left = here << CELL_BITS | left_byte;
+            left_byte = here >> LAST_CELL_SHIFT;
 
-            row_continues |= gather(zero_bytes(here ^ left) & occupied) << (8 * k);
+            row_continues |= gather(zero_bytes(here ^ left) & occupied) << (WORD_CELLS * k);
 
             const uint64_t column_continues = zero_bytes(here ^ above) & occupied;
             const uint64_t runs = column_runs[k];
             const uint64_t ending = (runs + RUN_OF_EIGHT) & WORD_HIGH_BITS & ~column_continues;
-            if (ending != 0) marked += mark_ended_columns(g.cells, n, 8 * k, ending, runs, r);
-            column_runs[k] = (runs & widen(column_continues)) + (occupied >> 7);
+            if (ending != 0) marked += mark_ended_columns(g.cells, n, WORD_CELLS * k, ending, runs, r);
+            column_runs[k] = (runs & widen(column_continues)) + (occupied >> MARK_BIT);
         }
         marked += mark_row_runs(row, row_continues);
     }
     for (int32_t k = 0; k < words; ++k) {
         const uint64_t ending = (column_runs[k] + RUN_OF_EIGHT) & WORD_HIGH_BITS;
-        marked += mark_ended_columns(g.cells, n, 8 * k, ending, column_runs[k], n);
+        marked += mark_ended_columns(g.cells, n, WORD_CELLS * k, ending, column_runs[k], n);
     }
 
     if (marked != 0) {

@@ -14,13 +14,13 @@ static bool settle_row_into(uint8_t* destination, uint8_t* source, int32_t n) {
     uint64_t moves_seen = 0;
     for (int32_t k = 0; k < words_for(n); ++k) {
         const int32_t count = cells_in_word(n, k);
-        const uint64_t from = load_cells(source + 8 * k, count);
-        const uint64_t to = load_cells(destination + 8 * k, count);
+        const uint64_t from = load_cells(source + WORD_CELLS * k, count);
+        const uint64_t to = load_cells(destination + WORD_CELLS * k, count);
         const uint64_t moves = occupied_bytes(from) & zero_bytes(to & WORD_LOW_BITS);
         if (moves == 0) continue;
         const uint64_t moving = widen(moves);
-        store_cells(destination + 8 * k, count, (to & ~moving) | (from & WORD_LOW_BITS & moving));
-        store_cells(source + 8 * k, count, from & ~moving);
+        store_cells(destination + WORD_CELLS * k, count, (to & ~moving) | (from & WORD_LOW_BITS & moving));
+        store_cells(source + WORD_CELLS * k, count, from & ~moving);
         moves_seen |= moves;
     }
     return moves_seen != 0;
@@ -29,7 +29,7 @@ static bool settle_row_into(uint8_t* destination, uint8_t* source, int32_t n) {
 static uint64_t row_occupancy(const uint8_t* row, int32_t n) {
     uint64_t bits = 0;
     for (int32_t k = 0; k < words_for(n); ++k) {
-        bits |= gather(occupied_bytes(load_cells(row + 8 * k, cells_in_word(n, k)))) << (8 * k);
+        bits |= gather(occupied_bytes(load_cells(row + WORD_CELLS * k, cells_in_word(n, k)))) << (WORD_CELLS * k);
     }
     return bits;
 }

@@ -33,9 +33,9 @@ static void draw_glyphs(SDL_Renderer* const renderer, const int32_t x, const int
     for (const char* p = text; *p != '\0'; ++p) {
         set_draw_color(renderer, color);
         const uint8_t* const glyph = glyph_for(static_cast<uint8_t>(*p));
-        for (int32_t r = 0; r < 8; ++r) {
-            for (int32_t b = 0; b < 8; ++b) {
-                if (glyph[r] & (1u << b)) draw_pixel(renderer, cx, y, b, r);
+        for (int32_t r = 0; r < GLYPH_PX; ++r) {
+            for (int32_t b = 0; b < GLYPH_PX; ++b) {
+                if (glyph[r] & (1U << b)) draw_pixel(renderer, cx, y, b, r);
             }
         }
         cx += advance;

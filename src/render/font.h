@@ -8,7 +8,8 @@
 #include "render/render.h"
 
 // Glyph c is FontGlyphs[c]; byte r is pixel row r from the top, bit b pixel column b from the left.
-extern const uint8_t FontGlyphs[128][8];
+constexpr int32_t GLYPH_PX = 8;  // glyphs are square: rows per glyph and bits per row
+extern const uint8_t FontGlyphs[128][GLYPH_PX];
 
 // Callers measure their texts by these. Double size is one pixel more than twice single,
 // so 16-pixel glyphs still keep a gap between them.

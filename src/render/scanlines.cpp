@@ -8,7 +8,7 @@ void draw_scanlines(const App& app) {
     set_draw_color(renderer, COLOR_SCANLINE);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     // The parity of the frame picks the rows, so the pattern shifts by one row every frame.
-    for (int32_t y = static_cast<int32_t>(app.frame_count & 1u); y < app.window_h; y += 2) {
+    for (int32_t y = static_cast<int32_t>(app.frame_count & 1U); y < app.window_h; y += 2) {
         SDL_RenderDrawLine(renderer, 0, y, app.window_w, y);
     }
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);

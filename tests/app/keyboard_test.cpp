@@ -232,20 +232,43 @@ struct HoldCase {
     int32_t hold_dcol;
 };
 
+// Each arrow case comes with its mirror image and with the same on the other axis, so a
+// release that tests the wrong sign or clears the wrong axis shows in one of them.
 const HoldCase HoldCases[] = {
     {"the later of two opposite arrows wins", {{true, SDLK_RIGHT}, {true, SDLK_LEFT}}, 2, 0, 0, 0, -1},
+    {"the later of two opposite arrows wins, Right last", {{true, SDLK_LEFT}, {true, SDLK_RIGHT}}, 2, 0, 0, 0, 1},
+    {"the later of two opposite arrows wins, Down last", {{true, SDLK_UP}, {true, SDLK_DOWN}}, 2, 0, 0, 1, 0},
+    {"the later of two opposite arrows wins, Up last", {{true, SDLK_DOWN}, {true, SDLK_UP}}, 2, 0, 0, -1, 0},
+
     {"releasing the overridden arrow keeps the later one",
      {{true, SDLK_RIGHT}, {true, SDLK_LEFT}, {false, SDLK_RIGHT}}, 3, 0, 0, 0, -1},
-    {"releasing both clears the axis",
-     {{true, SDLK_RIGHT}, {true, SDLK_LEFT}, {false, SDLK_RIGHT}, {false, SDLK_LEFT}}, 4, 0, 0, 0, 0},
-    {"releasing the later arrow clears the axis though the first is still down",
-     {{true, SDLK_RIGHT}, {true, SDLK_LEFT}, {false, SDLK_LEFT}}, 3, 0, 0, 0, 0},
+    {"releasing the overridden Left keeps Right",
+     {{true, SDLK_LEFT}, {true, SDLK_RIGHT}, {false, SDLK_LEFT}}, 3, 0, 0, 0, 1},
     {"the vertical pair behaves the same",
      {{true, SDLK_UP}, {true, SDLK_DOWN}, {false, SDLK_UP}}, 3, 0, 0, 1, 0},
+    {"releasing the overridden Down keeps Up",
+     {{true, SDLK_DOWN}, {true, SDLK_UP}, {false, SDLK_DOWN}}, 3, 0, 0, -1, 0},
+
+    {"releasing the later arrow clears the axis though the first is still down",
+     {{true, SDLK_RIGHT}, {true, SDLK_LEFT}, {false, SDLK_LEFT}}, 3, 0, 0, 0, 0},
+    {"releasing a later Right clears the axis though Left is still down",
+     {{true, SDLK_LEFT}, {true, SDLK_RIGHT}, {false, SDLK_RIGHT}}, 3, 0, 0, 0, 0},
+    {"releasing a later Down clears the axis though Up is still down",
+     {{true, SDLK_UP}, {true, SDLK_DOWN}, {false, SDLK_DOWN}}, 3, 0, 0, 0, 0},
+    {"releasing a later Up clears the axis though Down is still down",
+     {{true, SDLK_DOWN}, {true, SDLK_UP}, {false, SDLK_UP}}, 3, 0, 0, 0, 0},
+
+    {"releasing both clears the axis",
+     {{true, SDLK_RIGHT}, {true, SDLK_LEFT}, {false, SDLK_RIGHT}, {false, SDLK_LEFT}}, 4, 0, 0, 0, 0},
     {"an arrow sets only its own axis", {{true, SDLK_DOWN}, {true, SDLK_RIGHT}}, 2, 0, 0, 1, 1},
     {"releasing one axis leaves the other", {{true, SDLK_DOWN}, {true, SDLK_LEFT}, {false, SDLK_DOWN}}, 3, 0, 0, 0, -1},
+    {"releasing Up leaves Right", {{true, SDLK_UP}, {true, SDLK_RIGHT}, {false, SDLK_UP}}, 3, 0, 0, 0, 1},
+    {"releasing Left leaves Up", {{true, SDLK_LEFT}, {true, SDLK_UP}, {false, SDLK_LEFT}}, 3, 0, 0, -1, 0},
+    {"releasing Right leaves Down", {{true, SDLK_RIGHT}, {true, SDLK_DOWN}, {false, SDLK_RIGHT}}, 3, 0, 0, 1, 0},
+
     {"both strafes can be held", {{true, SDLK_a}, {true, SDLK_d}}, 2, 1, 1, 0, 0},
     {"each strafe releases alone", {{true, SDLK_a}, {true, SDLK_d}, {false, SDLK_a}}, 3, 0, 1, 0, 0},
+    {"D releases alone too", {{true, SDLK_a}, {true, SDLK_d}, {false, SDLK_d}}, 3, 1, 0, 0, 0},
     {"a release without a press changes nothing", {{false, SDLK_LEFT}, {false, SDLK_d}}, 2, 0, 0, 0, 0},
 };
 

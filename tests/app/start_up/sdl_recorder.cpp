@@ -1,0 +1,271 @@
+#include "sdl_recorder.h"
+
+#include <cinttypes>
+#include <cstring>
+#include <sstream>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+
+namespace {
+
+SdlScript script;
+SdlRecord record;
+SDL_Window* created_window = nullptr;
+SDL_Renderer* created_renderer = nullptr;
+int32_t renderer_attempts = 0;
+uint32_t ticks_read = 0;
+int32_t frames = 0;
+bool in_frame = false;
+std::vector<uint8_t> pixels;
+
+struct FlagName {
+    uint32_t bit;
+    const char* name;
+};
+
+const FlagName InitFlags[] = {
+    {SDL_INIT_TIMER, "TIMER"},       {SDL_INIT_AUDIO, "AUDIO"},   {SDL_INIT_VIDEO, "VIDEO"},
+    {SDL_INIT_JOYSTICK, "JOYSTICK"}, {SDL_INIT_HAPTIC, "HAPTIC"}, {SDL_INIT_GAMECONTROLLER, "GAMECONTROLLER"},
+    {SDL_INIT_EVENTS, "EVENTS"},     {SDL_INIT_SENSOR, "SENSOR"},
+};
+
+const FlagName WindowFlags[] = {
+    {SDL_WINDOW_FULLSCREEN, "FULLSCREEN"},
+    {SDL_WINDOW_OPENGL, "OPENGL"},
+    {SDL_WINDOW_SHOWN, "SHOWN"},
+    {SDL_WINDOW_HIDDEN, "HIDDEN"},
+    {SDL_WINDOW_BORDERLESS, "BORDERLESS"},
+    {SDL_WINDOW_RESIZABLE, "RESIZABLE"},
+    {SDL_WINDOW_MINIMIZED, "MINIMIZED"},
+    {SDL_WINDOW_MAXIMIZED, "MAXIMIZED"},
+    {SDL_WINDOW_INPUT_GRABBED, "INPUT_GRABBED"},
+    {SDL_WINDOW_ALLOW_HIGHDPI, "ALLOW_HIGHDPI"},
+    {SDL_WINDOW_ALWAYS_ON_TOP, "ALWAYS_ON_TOP"},
+    {SDL_WINDOW_VULKAN, "VULKAN"},
+};
+
+const FlagName RendererFlags[] = {
+    {SDL_RENDERER_SOFTWARE, "SOFTWARE"},
+    {SDL_RENDERER_ACCELERATED, "ACCELERATED"},
+    {SDL_RENDERER_PRESENTVSYNC, "PRESENTVSYNC"},
+    {SDL_RENDERER_TARGETTEXTURE, "TARGETTEXTURE"},
+};
+
+// Known bits by name, in the table's order, and whatever is left in hex.
+template <size_t N>
+std::string flags(uint32_t value, const FlagName (&names)[N]) {
+    std::string text;
+    for (const FlagName& f : names) {
+        if ((value & f.bit) == 0) continue;
+        if (!text.empty()) text += "|";
+        text += f.name;
+        value &= ~f.bit;
+    }
+    if (value != 0 || text.empty()) {
+        char rest[16];
+        snprintf(rest, sizeof rest, "0x%" PRIx32, value);
+        if (!text.empty()) text += "|";
+        text += rest;
+    }
+    return text;
+}
+
+std::string position(int value) {
+    if (value == static_cast<int>(SDL_WINDOWPOS_CENTERED)) return "CENTERED";
+    if (value == static_cast<int>(SDL_WINDOWPOS_UNDEFINED)) return "UNDEFINED";
+    return std::to_string(value);
+}
+
+std::string window_name(const SDL_Window* window) {
+    if (window == nullptr) return "null";
+    return window == created_window ? "window" : "another window";
+}
+
+std::string renderer_name(const SDL_Renderer* renderer) {
+    if (renderer == nullptr) return "null";
+    return renderer == created_renderer ? "renderer" : "another renderer";
+}
+
+std::string blend_name(SDL_BlendMode mode) {
+    switch (mode) {
+    case SDL_BLENDMODE_NONE: return "NONE";
+    case SDL_BLENDMODE_BLEND: return "BLEND";
+    default: return std::to_string(static_cast<int>(mode));
+    }
+}
+
+void note(const std::string& call) {
+    if (!in_frame) record.calls.push_back(call);
+}
+
+uint64_t hash_pixels(SDL_Renderer* renderer) {
+    int w = 0;
+    int h = 0;
+    if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) return 0;
+    const int pitch = w * 4;
+    pixels.assign(static_cast<size_t>(pitch) * static_cast<size_t>(h), 0);
+    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), pitch) != 0) return 0;
+    uint64_t hash = 0xCBF29CE484222325ULL;
+    for (const uint8_t byte : pixels) hash = (hash ^ byte) * 0x100000001B3ULL;
+    return hash;
+}
+
+void queue_close() {
+    SDL_Event close;
+    memset(&close, 0, sizeof close);
+    close.type = SDL_QUIT;
+    SDL_PushEvent(&close);
+}
+
+}  // namespace
+
+extern "C" {
+
+int __real_SDL_Init(Uint32 flags);
+const char* __real_SDL_GetCurrentVideoDriver(void);
+SDL_Window* __real_SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags);
+void __real_SDL_SetWindowSize(SDL_Window* window, int w, int h);
+SDL_Renderer* __real_SDL_CreateRenderer(SDL_Window* window, int index, Uint32 flags);
+int __real_SDL_SetRenderDrawBlendMode(SDL_Renderer* renderer, SDL_BlendMode mode);
+int __real_SDL_RenderClear(SDL_Renderer* renderer);
+void __real_SDL_RenderPresent(SDL_Renderer* renderer);
+int __real_SDL_PollEvent(SDL_Event* event);
+Uint32 __real_SDL_GetTicks(void);
+void __real_SDL_Delay(Uint32 ms);
+void __real_SDL_DestroyRenderer(SDL_Renderer* renderer);
+void __real_SDL_DestroyWindow(SDL_Window* window);
+void __real_SDL_Quit(void);
+
+int __wrap_SDL_Init(Uint32 init_flags) {
+    note("SDL_Init(" + flags(init_flags, InitFlags) + ")");
+    if (script.init_fails) {
+        SDL_SetError("injected init failure");
+        return -1;
+    }
+    return __real_SDL_Init(init_flags);
+}
+
+const char* __wrap_SDL_GetCurrentVideoDriver(void) {
+    note("SDL_GetCurrentVideoDriver()");
+    return script.no_driver_name ? nullptr : __real_SDL_GetCurrentVideoDriver();
+}
+
+SDL_Window* __wrap_SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 window_flags) {
+    std::ostringstream call;
+    call << "SDL_CreateWindow(\"" << (title ? title : "(null)") << "\", " << position(x) << ", " << position(y) << ", "
+         << w << ", " << h << ", " << flags(window_flags, WindowFlags) << ")";
+    note(call.str());
+    if (script.window_fails) {
+        SDL_SetError("injected window failure");
+        return nullptr;
+    }
+    created_window = __real_SDL_CreateWindow(title, x, y, w, h, window_flags);
+    return created_window;
+}
+
+void __wrap_SDL_SetWindowSize(SDL_Window* window, int w, int h) {
+    note("SDL_SetWindowSize(" + window_name(window) + ", " + std::to_string(w) + ", " + std::to_string(h) + ")");
+    __real_SDL_SetWindowSize(window, w, h);
+}
+
+SDL_Renderer* __wrap_SDL_CreateRenderer(SDL_Window* window, int index, Uint32 renderer_flags) {
+    note("SDL_CreateRenderer(" + window_name(window) + ", " + std::to_string(index) + ", " +
+         flags(renderer_flags, RendererFlags) + ")");
+    renderer_attempts += 1;
+    if (renderer_attempts <= script.renderer_failures) {
+        SDL_SetError("injected renderer failure %d", renderer_attempts);
+        return nullptr;
+    }
+    const bool accelerated = (renderer_flags & SDL_RENDERER_ACCELERATED) != 0;
+    const Uint32 granted =
+        accelerated && script.accelerated_available ? static_cast<Uint32>(SDL_RENDERER_SOFTWARE) : renderer_flags;
+    created_renderer = __real_SDL_CreateRenderer(window, index, granted);
+    return created_renderer;
+}
+
+int __wrap_SDL_SetRenderDrawBlendMode(SDL_Renderer* renderer, SDL_BlendMode mode) {
+    note("SDL_SetRenderDrawBlendMode(" + renderer_name(renderer) + ", " + blend_name(mode) + ")");
+    return __real_SDL_SetRenderDrawBlendMode(renderer, mode);
+}
+
+int __wrap_SDL_RenderClear(SDL_Renderer* renderer) {
+    if (!in_frame) note("frame");
+    in_frame = true;
+    return __real_SDL_RenderClear(renderer);
+}
+
+void __wrap_SDL_RenderPresent(SDL_Renderer* renderer) {
+    if (!in_frame) note("SDL_RenderPresent without a frame");
+    in_frame = false;
+    if (script.hash_frames) record.frame_hashes.push_back(hash_pixels(renderer));
+    __real_SDL_RenderPresent(renderer);
+    frames += 1;
+    if (frames == script.quit_after_frames) queue_close();
+}
+
+// A drain is one line, whatever SDL queued of its own: it ends "until empty" only if the
+// last poll found the queue empty.
+int __wrap_SDL_PollEvent(SDL_Event* event) {
+    const int pending = __real_SDL_PollEvent(event);
+    const std::string line = pending ? "SDL_PollEvent() stopped on an event" : "SDL_PollEvent() until empty";
+    if (!in_frame && !record.calls.empty() && record.calls.back().rfind("SDL_PollEvent", 0) == 0) {
+        record.calls.back() = line;
+    } else {
+        note(line);
+    }
+    return pending;
+}
+
+Uint32 __wrap_SDL_GetTicks(void) {
+    const uint32_t now = script.first_ticks + ticks_read * script.ticks_step;
+    ticks_read += 1;
+    note("SDL_GetTicks()");
+    return now;
+}
+
+void __wrap_SDL_Delay(Uint32 ms) {
+    note("SDL_Delay(" + std::to_string(ms) + ")");
+    __real_SDL_Delay(ms);
+}
+
+void __wrap_SDL_DestroyRenderer(SDL_Renderer* renderer) {
+    note("SDL_DestroyRenderer(" + renderer_name(renderer) + ")");
+    __real_SDL_DestroyRenderer(renderer);
+}
+
+void __wrap_SDL_DestroyWindow(SDL_Window* window) {
+    note("SDL_DestroyWindow(" + window_name(window) + ")");
+    __real_SDL_DestroyWindow(window);
+}
+
+void __wrap_SDL_Quit(void) {
+    note("SDL_Quit()");
+    __real_SDL_Quit();
+}
+
+}  // extern "C"
+
+RunResult run_scripted(const SdlScript& s) {
+    script = s;
+    record = SdlRecord{};
+    created_window = nullptr;
+    created_renderer = nullptr;
+    renderer_attempts = 0;
+    ticks_read = 0;
+    frames = 0;
+    in_frame = false;
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = run();
+    RunResult result;
+    result.err = testing::internal::GetCapturedStderr();
+    result.out = testing::internal::GetCapturedStdout();
+    result.status = status;
+    result.record = record;
+    return result;
+}

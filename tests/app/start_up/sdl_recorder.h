@@ -1,0 +1,42 @@
+// The SDL calls that run() makes, recorded in order through the linker's --wrap and
+// forwarded to the real SDL on its dummy video driver. A script injects failures, the
+// clock's readings and the moment a close arrives.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SdlScript {
+    bool init_fails = false;
+    bool no_driver_name = false;
+    bool window_fails = false;
+    // Attempts of SDL_CreateRenderer that fail, counted from the first; the dummy driver
+    // itself has no accelerated renderer, so the first attempt fails there anyway.
+    int32_t renderer_failures = 0;
+    // Serves the accelerated attempt with the dummy driver's software renderer.
+    bool accelerated_available = false;
+    // Reading i of SDL_GetTicks returns first_ticks + i * ticks_step.
+    uint32_t first_ticks = 100000;
+    uint32_t ticks_step = 1;
+    // A close is queued once this many frames are on screen.
+    int32_t quit_after_frames = 1;
+    bool hash_frames = false;
+};
+
+struct SdlRecord {
+    // One line per call, e.g. "SDL_Delay(1)"; a whole frame, from SDL_RenderClear to
+    // SDL_RenderPresent, is the one line "frame".
+    std::vector<std::string> calls;
+    // A hash of each presented frame's pixels, when the script asks for them.
+    std::vector<uint64_t> frame_hashes;
+};
+
+// Runs run() under the script on the dummy driver and returns what it did.
+struct RunResult {
+    int status;
+    std::string out;
+    std::string err;
+    SdlRecord record;
+};
+RunResult run_scripted(const SdlScript& script);

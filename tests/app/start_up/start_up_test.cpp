@@ -1,0 +1,103 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "sdl_recorder.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+const char* const DRIVER_LINE = "Vorlune: video driver = dummy\n";
+
+// The start-up in steps; the dummy driver has no accelerated renderer of its own.
+const Calls INIT = {"SDL_Init(TIMER|VIDEO)"};
+const Calls DRIVER = {"SDL_GetCurrentVideoDriver()"};
+const Calls WINDOW = {
+    "SDL_CreateWindow(\"Vorlune \xE2\x80\x94 Quarantile\", CENTERED, CENTERED, 664, 764, SHOWN|ALLOW_HIGHDPI)"};
+const Calls ACCELERATED = {"SDL_CreateRenderer(window, -1, ACCELERATED|PRESENTVSYNC)"};
+const Calls SOFTWARE = {"SDL_CreateRenderer(window, -1, SOFTWARE)"};
+const Calls FIRST_FRAME = {"SDL_SetRenderDrawBlendMode(renderer, NONE)", "SDL_GetTicks()", "frame"};
+// One pass of the main loop: the events, one reading of the clock, the frame, the sleep.
+const Calls PASS = {"SDL_PollEvent() until empty", "SDL_GetTicks()", "frame", "SDL_Delay(1)"};
+const Calls SHUT_DOWN = {"SDL_DestroyRenderer(renderer)", "SDL_DestroyWindow(window)", "SDL_Quit()"};
+
+Calls joined(std::initializer_list<Calls> parts) {
+    Calls all;
+    for (const Calls& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+std::string listing(const Calls& calls) {
+    std::string text;
+    for (const std::string& call : calls) text += "\n    " + call;
+    return text;
+}
+
+struct StartUpCase {
+    const char* name;
+    SdlScript script;
+    Calls calls;
+    int status;
+    std::string err;
+};
+
+// A close is queued once the first frame of the loop is on screen, so a good start-up makes
+// two passes: the second drains the close and still reads the clock, draws and sleeps.
+const StartUpCase StartUpCases[] = {
+    {"a good start-up shows its first frame before it reads an event", SdlScript{.quit_after_frames = 2},
+     joined({INIT, DRIVER, WINDOW, ACCELERATED, SOFTWARE, FIRST_FRAME, PASS, PASS, SHUT_DOWN}), 0, DRIVER_LINE},
+    {"an accelerated renderer is all it asks for", SdlScript{.accelerated_available = true, .quit_after_frames = 2},
+     joined({INIT, DRIVER, WINDOW, ACCELERATED, FIRST_FRAME, PASS, PASS, SHUT_DOWN}), 0, DRIVER_LINE},
+    {"a driver without a name prints no driver line", SdlScript{.no_driver_name = true, .quit_after_frames = 2},
+     joined({INIT, DRIVER, WINDOW, ACCELERATED, SOFTWARE, FIRST_FRAME, PASS, PASS, SHUT_DOWN}), 0, ""},
+    {"SDL_Init failing calls nothing more, not even SDL_Quit", SdlScript{.init_fails = true}, INIT, 1,
+     "SDL_Init: injected init failure\n"},
+    {"a window failing quits SDL", SdlScript{.window_fails = true}, joined({INIT, DRIVER, WINDOW, {"SDL_Quit()"}}), 1,
+     std::string(DRIVER_LINE) + "SDL_CreateWindow: injected window failure\n"},
+    {"both renderers failing destroy the window and quit SDL, reporting the second failure",
+     SdlScript{.renderer_failures = 2},
+     joined({INIT, DRIVER, WINDOW, ACCELERATED, SOFTWARE, {"SDL_DestroyWindow(window)", "SDL_Quit()"}}), 1,
+     std::string(DRIVER_LINE) + "SDL_CreateRenderer: injected renderer failure 2\n"},
+};
+
+TEST(StartUp, CallsSdlInOrderAndShutsDownOnEveryPath) {
+    for (const StartUpCase& c : StartUpCases) {
+        SCOPED_TRACE(c.name);
+        const RunResult run = run_scripted(c.script);
+        EXPECT_EQ(run.record.calls, c.calls)
+            << "calls made:" << listing(run.record.calls) << "\ncalls wanted:" << listing(c.calls);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+// The first piece steps on its START_INTERVAL-th tick. With the clock one tick further at
+// every pass, that is the frame of pass START_INTERVAL, but only if the anchor started at
+// the clock's first reading: an anchor behind it runs a backlog of ticks in the first pass.
+// Frames are compared with the one two before, drawn with the same scanline rows.
+TEST(StartUp, TheTickAnchorStartsAtTheClocksFirstReading) {
+    const uint32_t starts[] = {100000, 0xFFFFFF00u};
+    for (const uint32_t start : starts) {
+        SCOPED_TRACE(start);
+        SdlScript script;
+        script.first_ticks = start;
+        script.ticks_step = TICK_MS;
+        script.quit_after_frames = START_INTERVAL + 3;
+        script.hash_frames = true;
+        const RunResult run = run_scripted(script);
+        const std::vector<uint64_t>& frames = run.record.frame_hashes;
+        ASSERT_GE(frames.size(), static_cast<size_t>(START_INTERVAL + 1));
+        ASSERT_NE(frames[0], 0u) << "the frames could not be read back";
+        int32_t first_change = -1;
+        for (size_t k = 2; k < frames.size() && first_change < 0; ++k) {
+            if (frames[k] != frames[k - 2]) first_change = static_cast<int32_t>(k);
+        }
+        EXPECT_EQ(first_change, START_INTERVAL) << "the frame of the first step (0 is the one before the loop)";
+    }
+}
+
+}  // namespace
