@@ -74,12 +74,14 @@ void put_piece_on_floor(GameState& s) {
 
 constexpr TickCase TICK_CASES[] = {
     {"active_countdown", false, [](GameState& s) { s.fall_countdown = 5; }},
-    {"active_step", false,
+    {"active_step",
+     false,
      [](GameState& s) {
          s.vector = VECTOR_SOUTH;
          s.fall_countdown = 1;
      }},
-    {"active_lock", true,
+    {"active_lock",
+     true,
      [](GameState& s) {
          fill_board(s, FILL_RANDOM);
          for (int32_t i = 0; i < s.size * s.size / 2; ++i) s.cells[i] = 0;
@@ -88,26 +90,30 @@ constexpr TickCase TICK_CASES[] = {
      }},
     {"halt", false, [](GameState& s) { toggle_halt(s); }},
     {"overflow", false, [](GameState& s) { s.phase = PHASE_OVERFLOW; }},
-    {"purge_countdown", false,
+    {"purge_countdown",
+     false,
      [](GameState& s) {
          fill_board(s, FILL_FULL);
          mark_purges(s);
          s.phase = PHASE_PURGE;
          s.flash_ticks = FLASH_TICKS;
      }},
-    {"purge_erase", true,
+    {"purge_erase",
+     true,
      [](GameState& s) {
          fill_board(s, FILL_FULL);
          mark_purges(s);
          s.phase = PHASE_PURGE;
          s.flash_ticks = 1;
      }},
-    {"settle_moving", true,
+    {"settle_moving",
+     true,
      [](GameState& s) {
          fill_board(s, FILL_HALF);
          s.phase = PHASE_SETTLE;
      }},
-    {"settle_done", true,
+    {"settle_done",
+     true,
      [](GameState& s) {
          fill_board(s, FILL_RANDOM);
          s.vector = VECTOR_SOUTH;

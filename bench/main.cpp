@@ -37,7 +37,10 @@ public:
         for (const Row& row : rows_) {
             const Row* const baseline = baseline_of(row);
             if (baseline) {
-                printf("| %s | %s | %.2f | %.2f |\n", row.name.c_str(), row.label.c_str(), row.microseconds,
+                printf("| %s | %s | %.2f | %.2f |\n",
+                       row.name.c_str(),
+                       row.label.c_str(),
+                       row.microseconds,
                        row.microseconds / baseline->microseconds);
             } else {
                 printf("| %s | %s | %.3f | |\n", row.name.c_str(), row.label.c_str(), row.microseconds);

@@ -43,7 +43,8 @@ SDL_Surface* prepare_app(const FrameCase& c) {
     app = App{};
     c.prepare(app);
     compute_layout(app);
-    SDL_Surface* const surface = SDL_CreateRGBSurfaceWithFormat(0, app.window_w, app.window_h, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* const surface =
+        SDL_CreateRGBSurfaceWithFormat(0, app.window_w, app.window_h, 32, SDL_PIXELFORMAT_RGB888);
     if (surface) app.renderer = SDL_CreateSoftwareRenderer(surface);
     if (app.renderer) SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_NONE);
     return surface;
@@ -66,7 +67,9 @@ void BM_render_frame(benchmark::State& state) {
     release_app(surface);
     state.SetLabel(c.name);
 }
-BENCHMARK(BM_render_frame)->DenseRange(0, sizeof(FRAME_CASES) / sizeof(FRAME_CASES[0]) - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_render_frame)
+    ->DenseRange(0, sizeof(FRAME_CASES) / sizeof(FRAME_CASES[0]) - 1)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_baseline_frame(benchmark::State& state) {
     const FrameCase& c = FRAME_CASES[state.range(0)];
@@ -83,6 +86,8 @@ void BM_baseline_frame(benchmark::State& state) {
     release_app(surface);
     state.SetLabel(c.name);
 }
-BENCHMARK(BM_baseline_frame)->DenseRange(0, sizeof(FRAME_CASES) / sizeof(FRAME_CASES[0]) - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_baseline_frame)
+    ->DenseRange(0, sizeof(FRAME_CASES) / sizeof(FRAME_CASES[0]) - 1)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

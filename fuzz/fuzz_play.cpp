@@ -6,17 +6,15 @@
 #include <SDL.h>
 
 #include "app/app.h"
-#include "render/render.h"
-#include "game/game.h"
 #include "fuzz/play_checks.h"
+#include "game/game.h"
+#include "render/render.h"
 
 // The keyboard reads SDL's clock for its repeat timing; this binary owns that clock, so an
 // input replays exactly and the clock can jump and wrap at will.
 static uint32_t synthetic_ms = 0;
 
-extern "C" Uint32 SDL_GetTicks(void) {
-    return synthetic_ms;
-}
+extern "C" Uint32 SDL_GetTicks(void) { return synthetic_ms; }
 
 namespace {
 
@@ -26,13 +24,9 @@ struct Input {
     size_t at;
 };
 
-bool input_left(const Input& in) {
-    return in.at < in.size;
-}
+bool input_left(const Input& in) { return in.at < in.size; }
 
-uint8_t take_byte(Input& in) {
-    return in.at < in.size ? in.data[in.at++] : 0;
-}
+uint8_t take_byte(Input& in) { return in.at < in.size ? in.data[in.at++] : 0; }
 
 uint32_t take_u32(Input& in) {
     uint32_t v = 0;
@@ -42,10 +36,9 @@ uint32_t take_u32(Input& in) {
 
 // Every bound key, a few that are not, and a lone modifier; other codes come raw.
 constexpr SDL_Keycode KNOWN_KEYS[] = {
-    SDLK_RETURN, SDLK_KP_ENTER, SDLK_ESCAPE, SDLK_q,  SDLK_SPACE, SDLK_r,    SDLK_z,     SDLK_1,
-    SDLK_2,      SDLK_3,        SDLK_a,      SDLK_d,  SDLK_c,     SDLK_f,    SDLK_h,     SDLK_F1,
-    SDLK_n,      SDLK_p,        SDLK_RIGHT,  SDLK_LEFT, SDLK_DOWN, SDLK_UP,  SDLK_TAB,   SDLK_LSHIFT,
-    SDLK_KP_1,   SDLK_0,
+    SDLK_RETURN, SDLK_KP_ENTER, SDLK_ESCAPE, SDLK_q,  SDLK_SPACE, SDLK_r,      SDLK_z,    SDLK_1, SDLK_2,
+    SDLK_3,      SDLK_a,        SDLK_d,      SDLK_c,  SDLK_f,     SDLK_h,      SDLK_F1,   SDLK_n, SDLK_p,
+    SDLK_RIGHT,  SDLK_LEFT,     SDLK_DOWN,   SDLK_UP, SDLK_TAB,   SDLK_LSHIFT, SDLK_KP_1, SDLK_0,
 };
 constexpr uint8_t KNOWN_KEY_COUNT = sizeof(KNOWN_KEYS) / sizeof(KNOWN_KEYS[0]);
 
@@ -55,9 +48,7 @@ SDL_Keycode take_key(Input& in) {
     return static_cast<SDL_Keycode>(take_u32(in));
 }
 
-int32_t take_step(Input& in) {
-    return static_cast<int32_t>(take_byte(in) % 3) - 1;
-}
+int32_t take_step(Input& in) { return static_cast<int32_t>(take_byte(in) % 3) - 1; }
 
 enum FuzzOp : uint8_t {
     OP_TICKS,
@@ -84,10 +75,10 @@ enum FuzzOp : uint8_t {
 };
 
 const char* const OP_NAMES[OP_COUNT] = {
-    "game_tick",   "strafe_left", "strafe_right",  "move_screen",      "rotate_piece",
-    "hard_drop",   "toggle_halt", "toggle_colorblind", "toggle_vector_lock", "show_help",
-    "dismiss_help", "game_restart", "game_init",   "on_key_down",      "on_key_up",
-    "repeat_held_keys", "clock step", "clock jump", "run_due_ticks", "render_frame",
+    "game_tick",        "strafe_left",  "strafe_right",      "move_screen",        "rotate_piece",
+    "hard_drop",        "toggle_halt",  "toggle_colorblind", "toggle_vector_lock", "show_help",
+    "dismiss_help",     "game_restart", "game_init",         "on_key_down",        "on_key_up",
+    "repeat_held_keys", "clock step",   "clock jump",        "run_due_ticks",      "render_frame",
 };
 
 StepKind key_down_kind(const GameState& g, SDL_Keycode key) {

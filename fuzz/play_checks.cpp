@@ -8,13 +8,9 @@ void fail(const char* what, const char* text) {
     abort();
 }
 
-static bool flag_ok(uint8_t f) {
-    return f == 0 || f == 1;
-}
+static bool flag_ok(uint8_t f) { return f == 0 || f == 1; }
 
-static bool axis_ok(int32_t v) {
-    return v >= -1 && v <= 1;
-}
+static bool axis_ok(int32_t v) { return v >= -1 && v <= 1; }
 
 static void check_app(const App& app, const App& before, const char* what) {
     App laid_out{};
@@ -48,7 +44,7 @@ void check_frame(const App& app, const App& before) {
     check_app(unchanged, before, "render_frame");
     if (app.quit != before.quit || app.strafe_left_held != before.strafe_left_held ||
         app.strafe_right_held != before.strafe_right_held || app.hold_drow != before.hold_drow ||
-        app.hold_dcol != before.hold_dcol || app.last_repeat_ms != before.last_repeat_ms || app.window != before.window ||
-        app.renderer != before.renderer)
+        app.hold_dcol != before.hold_dcol || app.last_repeat_ms != before.last_repeat_ms ||
+        app.window != before.window || app.renderer != before.renderer)
         fail("render_frame", "drawing changed the App");
 }

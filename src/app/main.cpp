@@ -1,5 +1,3 @@
 #include "app/app.h"
 
-int main(int, char**) {
-    return run();
-}
+int main(int, char**) { return run(); }

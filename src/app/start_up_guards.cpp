@@ -16,9 +16,7 @@ static constexpr const char* WINDOW_LESS_DRIVERS[] = {"offscreen", "dummy", "evd
 static constexpr const char* NO_DISPLAY_TEXT =
     "no display to open a window on: DISPLAY or WAYLAND_DISPLAY must name a running display server";
 
-static bool is_closed(int32_t fd) {
-    return fcntl(fd, F_GETFD) == -1 && errno == EBADF;
-}
+static bool is_closed(int32_t fd) { return fcntl(fd, F_GETFD) == -1 && errno == EBADF; }
 
 // In the order 0, 1, 2 every lower number is open by then, so open() takes the one missing.
 void reopen_closed_standard_streams() {
@@ -27,9 +25,7 @@ void reopen_closed_standard_streams() {
     }
 }
 
-void ignore_broken_pipes() {
-    signal(SIGPIPE, SIG_IGN);
-}
+void ignore_broken_pipes() { signal(SIGPIPE, SIG_IGN); }
 
 // SDL reads its driver list comma-separated and without regard to case.
 static bool names_driver(const char* asked, const char* driver) {

@@ -1,12 +1,8 @@
 #include "game/game.h"
 
-static bool piece_actions_allowed(const GameState& g) {
-    return g.phase == PHASE_ACTIVE && !g.help_shown;
-}
+static bool piece_actions_allowed(const GameState& g) { return g.phase == PHASE_ACTIVE && !g.help_shown; }
 
-static bool vector_is_vertical(const GameState& g) {
-    return g.vector == VECTOR_NORTH || g.vector == VECTOR_SOUTH;
-}
+static bool vector_is_vertical(const GameState& g) { return g.vector == VECTOR_NORTH || g.vector == VECTOR_SOUTH; }
 
 static void try_move_pivot(GameState& g, int32_t drow, int32_t dcol) {
     const int32_t row = g.piece_row + drow;
@@ -72,18 +68,10 @@ void toggle_halt(GameState& g) {
     g.phase = PHASE_HALT;
 }
 
-void toggle_colorblind(GameState& g) {
-    g.colorblind = g.colorblind ? 0 : 1;
-}
+void toggle_colorblind(GameState& g) { g.colorblind = g.colorblind ? 0 : 1; }
 
-void toggle_vector_lock(GameState& g) {
-    g.vector_locked = g.vector_locked ? 0 : 1;
-}
+void toggle_vector_lock(GameState& g) { g.vector_locked = g.vector_locked ? 0 : 1; }
 
-void show_help(GameState& g) {
-    g.help_shown = 1;
-}
+void show_help(GameState& g) { g.help_shown = 1; }
 
-void dismiss_help(GameState& g) {
-    g.help_shown = 0;
-}
+void dismiss_help(GameState& g) { g.help_shown = 0; }

@@ -40,29 +40,19 @@ inline void store_cells(uint8_t* p, int32_t count, uint64_t w) {
 }
 
 // 0x80 in every byte of x that is 0, 0 in every other byte, with no carry between bytes.
-inline uint64_t zero_bytes(uint64_t x) {
-    return ~(((x & WORD_LOW_BITS) + WORD_LOW_BITS) | x | WORD_LOW_BITS);
-}
+inline uint64_t zero_bytes(uint64_t x) { return ~(((x & WORD_LOW_BITS) + WORD_LOW_BITS) | x | WORD_LOW_BITS); }
 
 // 0x80 in every byte whose faction is not 0.
-inline uint64_t occupied_bytes(uint64_t cells) {
-    return ~zero_bytes(cells & WORD_LOW_BITS) & WORD_HIGH_BITS;
-}
+inline uint64_t occupied_bytes(uint64_t cells) { return ~zero_bytes(cells & WORD_LOW_BITS) & WORD_HIGH_BITS; }
 
 // 0xFF in every byte flagged 0x80.
-inline uint64_t widen(uint64_t flags) {
-    return (flags >> MARK_BIT) * FULL_CELL;
-}
+inline uint64_t widen(uint64_t flags) { return (flags >> MARK_BIT) * FULL_CELL; }
 
 // One bit per byte of a word of 0x80 and 0 bytes, byte i to bit i.
-inline uint64_t gather(uint64_t flags) {
-    return ((flags >> MARK_BIT) * GATHER_MULTIPLIER) >> LAST_CELL_SHIFT;
-}
+inline uint64_t gather(uint64_t flags) { return ((flags >> MARK_BIT) * GATHER_MULTIPLIER) >> LAST_CELL_SHIFT; }
 
 // The cells words of a line of n cells cover, and how many cells word k holds.
-inline int32_t words_for(int32_t n) {
-    return (n + WORD_CELLS - 1) / WORD_CELLS;
-}
+inline int32_t words_for(int32_t n) { return (n + WORD_CELLS - 1) / WORD_CELLS; }
 
 inline int32_t cells_in_word(int32_t n, int32_t k) {
     return n - WORD_CELLS * k < WORD_CELLS ? n - WORD_CELLS * k : WORD_CELLS;

@@ -9,9 +9,7 @@
 
 constexpr uint64_t RUN_OF_EIGHT = 0x7878787878787878ULL;  // + a count below 0x88 sets bit 7 from 8 up
 
-static int32_t purged_part(int32_t run) {
-    return run - run % PURGE_RUN;
-}
+static int32_t purged_part(int32_t run) { return run - run % PURGE_RUN; }
 
 static void mark_column_run(uint8_t* cells, int32_t n, int32_t col, int32_t first_row, int32_t count) {
     for (int32_t r = first_row; r < first_row + count; ++r) cells[r * n + col] |= CELL_MARK;

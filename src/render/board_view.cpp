@@ -2,7 +2,7 @@
 #include "render/palette.h"
 #include "render/render.h"
 
-constexpr int32_t GRID_STEP = 8;  // a grid line at every eighth cell boundary
+constexpr int32_t GRID_STEP = 8;               // a grid line at every eighth cell boundary
 constexpr int32_t LARGEST_FLUSH_CELL_PX = 11;  // cells this small touch their neighbours
 constexpr int32_t SMALLEST_DOTTED_CELL_PX = 8;
 constexpr int32_t DOT_OFFSET = 2;

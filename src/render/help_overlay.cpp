@@ -34,8 +34,10 @@ void draw_help_overlay(const App& app) {
     if (!app.game.help_shown) return;
     SDL_Renderer* const renderer = app.renderer;
 
-    const SDL_Rect box = {app.board_x + BOX_MARGIN_X, app.board_y + BOX_MARGIN_Y,
-                          app.board_px - 2 * BOX_MARGIN_X, app.board_px - 2 * BOX_MARGIN_Y};
+    const SDL_Rect box = {app.board_x + BOX_MARGIN_X,
+                          app.board_y + BOX_MARGIN_Y,
+                          app.board_px - 2 * BOX_MARGIN_X,
+                          app.board_px - 2 * BOX_MARGIN_Y};
     set_draw_color(renderer, COLOR_PANEL);
     SDL_RenderFillRect(renderer, &box);
     set_draw_color(renderer, COLOR_BOX_INK);

@@ -35,9 +35,7 @@ void push(const QueuedEvent& queued) {
     ASSERT_EQ(SDL_PushEvent(&event), 1) << "SDL_PushEvent: " << SDL_GetError();
 }
 
-void expect_unchanged(const App& before, const App& after) {
-    EXPECT_EQ(memcmp(&before, &after, sizeof after), 0);
-}
+void expect_unchanged(const App& before, const App& after) { EXPECT_EQ(memcmp(&before, &after, sizeof after), 0); }
 
 void expect_one_drop(const App& before, const App& after) {
     EXPECT_EQ(after.game.threat, before.game.threat + 1);

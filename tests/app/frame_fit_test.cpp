@@ -9,9 +9,7 @@
 #include "app/app.h"
 #include "render/render.h"
 
-static bool operator==(const Rgba a, const Rgba b) {
-    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
-}
+static bool operator==(const Rgba a, const Rgba b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 
 static std::ostream& operator<<(std::ostream& out, const Rgba c) {
     return out << '(' << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ')';
@@ -30,9 +28,7 @@ Rgba darkened(const Rgba c) {
     return {part(c.r), part(c.g), part(c.b), 255};
 }
 
-bool shows(const Rgba found, const Rgba c) {
-    return found == c || found == darkened(c);
-}
+bool shows(const Rgba found, const Rgba c) { return found == c || found == darkened(c); }
 
 // One frame of a game on a board of the given size, drawn onto an output of its own size.
 struct Output {
@@ -80,7 +76,10 @@ struct ExactCase {
 };
 
 const ExactCase ExactCases[] = {
-    {"density 1, 32", 32, 1}, {"density 1, 64", 64, 1}, {"density 2, 32", 32, 2}, {"density 2, 48", 48, 2},
+    {"density 1, 32", 32, 1},
+    {"density 1, 64", 64, 1},
+    {"density 2, 32", 32, 2},
+    {"density 2, 48", 48, 2},
 };
 
 TEST(FrameFit, AtTheLayoutsSizeAndAtTwiceItIsTheUnscaledFrame) {
@@ -158,13 +157,15 @@ TEST_F(Letterbox, TheFrameFillsTheLargestCentredRectangle) {
         // The header band runs from the content's left edge to its right edge.
         const int32_t band_y = sy(30);
         EXPECT_TRUE(shows(out.at(in.x, band_y), PANEL)) << "band, left end: " << out.at(in.x, band_y);
-        EXPECT_TRUE(shows(out.at(in.x + in.w - 1, band_y), PANEL)) << "band, right end: " << out.at(in.x + in.w - 1, band_y);
+        EXPECT_TRUE(shows(out.at(in.x + in.w - 1, band_y), PANEL))
+            << "band, right end: " << out.at(in.x + in.w - 1, band_y);
         // The board frame's left edge, one scaled pixel wide, with the window's background left of it.
         const int32_t frame_x = sx(app.board_x - 1);
         const int32_t frame_y = sy(app.board_y + app.board_px / 2);
         EXPECT_TRUE(shows(out.at(frame_x, frame_y), FRAME) || shows(out.at(frame_x, frame_y + 1), FRAME))
             << "board frame at (" << frame_x << ", " << frame_y << "): " << out.at(frame_x, frame_y);
-        EXPECT_TRUE(shows(out.at(frame_x - 1, frame_y), BACKGROUND)) << "left of the frame: " << out.at(frame_x - 1, frame_y);
+        EXPECT_TRUE(shows(out.at(frame_x - 1, frame_y), BACKGROUND))
+            << "left of the frame: " << out.at(frame_x - 1, frame_y);
 
         // The key hint's ink lies in its own scaled rows, below the board, starting at its scaled x.
         const int32_t hint_top = sy(app.window_h - 20);

@@ -17,13 +17,9 @@ void expect_dropped(const App& before, const App& after) {
     EXPECT_EQ(occupied_cells(after.game), occupied_cells(before.game) + 4);
 }
 
-void expect_quit(const App&, const App& after) {
-    EXPECT_EQ(after.quit, 1);
-}
+void expect_quit(const App&, const App& after) { EXPECT_EQ(after.quit, 1); }
 
-void expect_rotated(const App&, const App& after) {
-    EXPECT_EQ(after.game.piece_rot, 1);
-}
+void expect_rotated(const App&, const App& after) { EXPECT_EQ(after.game.piece_rot, 1); }
 
 void expect_new_game(const App& after, int32_t size, int32_t window_w, int32_t window_h) {
     EXPECT_EQ(after.game.size, size);
@@ -42,7 +38,8 @@ const PressCase PressCases[] = {
     {"R rotates", SDLK_r, expect_rotated},
     {"Z rotates", SDLK_z, expect_rotated},
     {"1 starts a 32 board, even the one in play",
-     SDLK_1, [](const App&, const App& a) { expect_new_game(a, 32, 664, 764); }},
+     SDLK_1,
+     [](const App&, const App& a) { expect_new_game(a, 32, 664, 764); }},
     {"2 starts a 48 board", SDLK_2, [](const App&, const App& a) { expect_new_game(a, 48, 744, 844); }},
     {"3 starts a 64 board", SDLK_3, [](const App&, const App& a) { expect_new_game(a, 64, 728, 828); }},
     {"N restarts on the same board",
@@ -156,8 +153,20 @@ TEST(KeyPress, UnboundKeysDoNothingOnPressOrRelease) {
 
 // While the help is up a press only closes it: no quit, no new board, no held state.
 TEST(KeyPress, WithHelpShownAnyPressOnlyDismissesIt) {
-    const SDL_Keycode keys[] = {SDLK_ESCAPE, SDLK_q, SDLK_1, SDLK_3, SDLK_a, SDLK_RIGHT, SDLK_RETURN,
-                                SDLK_h, SDLK_F1, SDLK_p, SDLK_n, SDLK_LSHIFT, SDLK_RSHIFT, SDLK_TAB};
+    const SDL_Keycode keys[] = {SDLK_ESCAPE,
+                                SDLK_q,
+                                SDLK_1,
+                                SDLK_3,
+                                SDLK_a,
+                                SDLK_RIGHT,
+                                SDLK_RETURN,
+                                SDLK_h,
+                                SDLK_F1,
+                                SDLK_p,
+                                SDLK_n,
+                                SDLK_LSHIFT,
+                                SDLK_RSHIFT,
+                                SDLK_TAB};
     for (const SDL_Keycode key : keys) {
         SCOPED_TRACE(SDL_GetKeyName(key));
         App before;
@@ -241,25 +250,64 @@ const HoldCase HoldCases[] = {
     {"the later of two opposite arrows wins, Up last", {{true, SDLK_DOWN}, {true, SDLK_UP}}, 2, 0, 0, -1, 0},
 
     {"releasing the overridden arrow keeps the later one",
-     {{true, SDLK_RIGHT}, {true, SDLK_LEFT}, {false, SDLK_RIGHT}}, 3, 0, 0, 0, -1},
+     {{true, SDLK_RIGHT}, {true, SDLK_LEFT}, {false, SDLK_RIGHT}},
+     3,
+     0,
+     0,
+     0,
+     -1},
     {"releasing the overridden Left keeps Right",
-     {{true, SDLK_LEFT}, {true, SDLK_RIGHT}, {false, SDLK_LEFT}}, 3, 0, 0, 0, 1},
-    {"the vertical pair behaves the same",
-     {{true, SDLK_UP}, {true, SDLK_DOWN}, {false, SDLK_UP}}, 3, 0, 0, 1, 0},
+     {{true, SDLK_LEFT}, {true, SDLK_RIGHT}, {false, SDLK_LEFT}},
+     3,
+     0,
+     0,
+     0,
+     1},
+    {"the vertical pair behaves the same", {{true, SDLK_UP}, {true, SDLK_DOWN}, {false, SDLK_UP}}, 3, 0, 0, 1, 0},
     {"releasing the overridden Down keeps Up",
-     {{true, SDLK_DOWN}, {true, SDLK_UP}, {false, SDLK_DOWN}}, 3, 0, 0, -1, 0},
+     {{true, SDLK_DOWN}, {true, SDLK_UP}, {false, SDLK_DOWN}},
+     3,
+     0,
+     0,
+     -1,
+     0},
 
     {"releasing the later arrow clears the axis though the first is still down",
-     {{true, SDLK_RIGHT}, {true, SDLK_LEFT}, {false, SDLK_LEFT}}, 3, 0, 0, 0, 0},
+     {{true, SDLK_RIGHT}, {true, SDLK_LEFT}, {false, SDLK_LEFT}},
+     3,
+     0,
+     0,
+     0,
+     0},
     {"releasing a later Right clears the axis though Left is still down",
-     {{true, SDLK_LEFT}, {true, SDLK_RIGHT}, {false, SDLK_RIGHT}}, 3, 0, 0, 0, 0},
+     {{true, SDLK_LEFT}, {true, SDLK_RIGHT}, {false, SDLK_RIGHT}},
+     3,
+     0,
+     0,
+     0,
+     0},
     {"releasing a later Down clears the axis though Up is still down",
-     {{true, SDLK_UP}, {true, SDLK_DOWN}, {false, SDLK_DOWN}}, 3, 0, 0, 0, 0},
+     {{true, SDLK_UP}, {true, SDLK_DOWN}, {false, SDLK_DOWN}},
+     3,
+     0,
+     0,
+     0,
+     0},
     {"releasing a later Up clears the axis though Down is still down",
-     {{true, SDLK_DOWN}, {true, SDLK_UP}, {false, SDLK_UP}}, 3, 0, 0, 0, 0},
+     {{true, SDLK_DOWN}, {true, SDLK_UP}, {false, SDLK_UP}},
+     3,
+     0,
+     0,
+     0,
+     0},
 
     {"releasing both clears the axis",
-     {{true, SDLK_RIGHT}, {true, SDLK_LEFT}, {false, SDLK_RIGHT}, {false, SDLK_LEFT}}, 4, 0, 0, 0, 0},
+     {{true, SDLK_RIGHT}, {true, SDLK_LEFT}, {false, SDLK_RIGHT}, {false, SDLK_LEFT}},
+     4,
+     0,
+     0,
+     0,
+     0},
     {"an arrow sets only its own axis", {{true, SDLK_DOWN}, {true, SDLK_RIGHT}}, 2, 0, 0, 1, 1},
     {"releasing one axis leaves the other", {{true, SDLK_DOWN}, {true, SDLK_LEFT}, {false, SDLK_DOWN}}, 3, 0, 0, 0, -1},
     {"releasing Up leaves Right", {{true, SDLK_UP}, {true, SDLK_RIGHT}, {false, SDLK_UP}}, 3, 0, 0, 0, 1},

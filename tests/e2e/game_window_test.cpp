@@ -90,21 +90,24 @@ protected:
         // renderer wants one made for OpenGL.
         window = 0;
         bool shot_taken = false;
-        ASSERT_TRUE(wait_until(WINDOW_DEADLINE, [&] {
-            window = find_window_of(server.connection, game.pid);
-            shot_taken = window != 0 && screenshot(server.connection, window, shot);
-            return shot_taken && either_row_shows(shot, BOARD_X - 1, 400, BOARD_FRAME);
-        })) << (window == 0 ? "no window for the game"
-                            : shot_taken ? "the board frame never showed at (11, 400)"
-                                         : "no screenshot of the window")
+        ASSERT_TRUE(wait_until(WINDOW_DEADLINE,
+                               [&] {
+                                   window = find_window_of(server.connection, game.pid);
+                                   shot_taken = window != 0 && screenshot(server.connection, window, shot);
+                                   return shot_taken && either_row_shows(shot, BOARD_X - 1, 400, BOARD_FRAME);
+                               }))
+            << (window == 0  ? "no window for the game"
+                : shot_taken ? "the board frame never showed at (11, 400)"
+                             : "no screenshot of the window")
             << "; stderr: " << read_file(game.err_path);
     }
 
     void press(const char* key) {
         const std::string id = std::to_string(window);
-        ASSERT_EQ(run_command({"xdotool", "windowfocus", "--sync", id, "key", key}, {{"DISPLAY", server.display}},
-                              CHANGE_DEADLINE),
-                  0)
+        ASSERT_EQ(
+            run_command(
+                {"xdotool", "windowfocus", "--sync", id, "key", key}, {{"DISPLAY", server.display}}, CHANGE_DEADLINE),
+            0)
             << "xdotool could not press " << key;
     }
 
@@ -126,13 +129,14 @@ protected:
         });
         if (found) return ::testing::AssertionSuccess();
         if (!clear_shot) return ::testing::AssertionFailure() << "no shot showed row " << y << " clear";
-        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << shot.at(x, y)
-                                             << ", wanted " << want;
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << ", " << y << ") is " << shot.at(x, y) << ", wanted " << want;
     }
 
     ::testing::AssertionResult pixel_leaves(int32_t x, int32_t y, Rgb gone) {
         const bool left = wait_until(CHANGE_DEADLINE, [&] {
-            return screenshot(server.connection, window, shot) && clear_parity(shot) == (y & 1) && !(shot.at(x, y) == gone);
+            return screenshot(server.connection, window, shot) && clear_parity(shot) == (y & 1) &&
+                   !(shot.at(x, y) == gone);
         });
         if (left) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") stays " << gone;

@@ -36,19 +36,22 @@ protected:
                                          {"SDL_VIDEODRIVER", "x11"},
                                          {"WAYLAND_DISPLAY", std::nullopt},
                                          {"ASAN_OPTIONS", "detect_leaks=0"}},
-                                        folder, "game", streams);
+                                        folder,
+                                        "game",
+                                        streams);
         ASSERT_GT(game.pid, 0) << "could not start " << QUARANTILE_BINARY;
         const bool shown = wait_until(WINDOW_DEADLINE, [&] {
             window = find_window_of(server.connection, game.pid);
             return window != 0 || wait_for_exit(game, milliseconds(0));
         });
-        ASSERT_TRUE(shown && window != 0) << (game.exited ? "the game ended with wait status " : "no window; status ")
-                                          << game.status;
+        ASSERT_TRUE(shown && window != 0)
+            << (game.exited ? "the game ended with wait status " : "no window; status ") << game.status;
     }
 
     void press(const char* key) {
         ASSERT_EQ(run_command({"xdotool", "windowfocus", "--sync", std::to_string(window), "key", key},
-                              {{"DISPLAY", server.display}}, CHANGE_DEADLINE),
+                              {{"DISPLAY", server.display}},
+                              CHANGE_DEADLINE),
                   0)
             << "xdotool could not press " << key;
     }
@@ -81,9 +84,7 @@ struct StreamsCase {
 };
 
 // Named in the test runner's output by name, not by bytes.
-void PrintTo(const StreamsCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const StreamsCase& c, std::ostream* out) { *out << c.name; }
 
 class WithStreams : public LaunchConditions, public ::testing::WithParamInterface<StreamsCase> {};
 
@@ -102,24 +103,20 @@ TEST_P(WithStreams, OpensItsWindowTakesKeysAndQuitsCleanly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(LaunchConditions, WithStreams,
-                         ::testing::Values(StreamsCase{"StderrClosed", {STREAM_FILE, STREAM_FILE, STREAM_CLOSED}},
-                                           StreamsCase{"StdoutAndStderrClosed",
-                                                       {STREAM_FILE, STREAM_CLOSED, STREAM_CLOSED}},
-                                           StreamsCase{"AllThreeClosed",
-                                                       {STREAM_CLOSED, STREAM_CLOSED, STREAM_CLOSED}},
-                                           StreamsCase{"StderrAPipeWithoutReader",
-                                                       {STREAM_FILE, STREAM_FILE, STREAM_DEAD_PIPE}}),
-                         [](const ::testing::TestParamInfo<StreamsCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    LaunchConditions, WithStreams,
+    ::testing::Values(StreamsCase{"StderrClosed", {STREAM_FILE, STREAM_FILE, STREAM_CLOSED}},
+                      StreamsCase{"StdoutAndStderrClosed", {STREAM_FILE, STREAM_CLOSED, STREAM_CLOSED}},
+                      StreamsCase{"AllThreeClosed", {STREAM_CLOSED, STREAM_CLOSED, STREAM_CLOSED}},
+                      StreamsCase{"StderrAPipeWithoutReader", {STREAM_FILE, STREAM_FILE, STREAM_DEAD_PIPE}}),
+    [](const ::testing::TestParamInfo<StreamsCase>& info) { return info.param.name; });
 
 struct SignalCase {
     const char* name;
     int number;
 };
 
-void PrintTo(const SignalCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
 
 class OnSignal : public LaunchConditions, public ::testing::WithParamInterface<SignalCase> {};
 

@@ -2,8 +2,8 @@
 // quit, and then not one invalid access and no leak but the graphics stack's own.
 #include <gtest/gtest.h>
 
-#include <string>
 #include <unistd.h>
+#include <string>
 
 #include "x_session.h"
 
@@ -20,9 +20,9 @@ constexpr int32_t BOARD_X = 12;
 
 // Every kind of key the game handles, a new game and all three sizes among them.
 const char* const KEYS[] = {
-    "Return", "a", "d", "Left", "Right", "Up", "Down", "space", "z", "r", "Return", "p", "Return", "p",
-    "h",      "F1", "c", "f",   "Return", "2",  "Down", "Return", "3", "Return", "Return", "1", "n",
-    "Tab",    "Shift_L", "KP_Enter", "Return", "Return", "Return", "Return",
+    "Return", "a", "d", "Left", "Right",   "Up",       "Down",   "space",  "z",      "r",      "Return", "p",
+    "Return", "p", "h", "F1",   "c",       "f",        "Return", "2",      "Down",   "Return", "3",      "Return",
+    "Return", "1", "n", "Tab",  "Shift_L", "KP_Enter", "Return", "Return", "Return", "Return",
 };
 
 // The part of memcheck's log from the first report on, which is what a failure needs.
@@ -53,23 +53,34 @@ protected:
 TEST_F(Memcheck, PlayingAndQuittingShowsNoMemoryError) {
     // One log per process: SDL's D-Bus helper forks, and its report must not pass for the game's.
     const std::string log_pattern = folder + "/memcheck.%p.log";
-    game = start_child({"valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite,indirect",
-                        "--errors-for-leak-kinds=definite,indirect", "--keep-debuginfo=yes", "--num-callers=40",
+    game = start_child({"valgrind",
+                        "--tool=memcheck",
+                        "--leak-check=full",
+                        "--show-leak-kinds=definite,indirect",
+                        "--errors-for-leak-kinds=definite,indirect",
+                        "--keep-debuginfo=yes",
+                        "--num-callers=40",
                         "--error-exitcode=" + std::to_string(MEMCHECK_FOUND_ERRORS),
-                        "--suppressions=" MEMCHECK_SUPPRESSIONS, "--log-file=" + log_pattern, QUARANTILE_BINARY},
+                        "--suppressions=" MEMCHECK_SUPPRESSIONS,
+                        "--log-file=" + log_pattern,
+                        QUARANTILE_BINARY},
                        {{"DISPLAY", server.display}, {"SDL_VIDEODRIVER", "x11"}, {"WAYLAND_DISPLAY", std::nullopt}},
-                       folder, "game");
+                       folder,
+                       "game");
     ASSERT_GT(game.pid, 0) << "could not start valgrind";
     const std::string log_path = folder + "/memcheck." + std::to_string(game.pid) + ".log";
 
     // SDL may replace its first window with one made for OpenGL: the window counts once
     // the board's frame shows in it, and it is looked up again for every press.
-    ASSERT_TRUE(wait_until(START_DEADLINE, [&] {
-        Shot shot;
-        const Window window = find_window_of(server.connection, game.pid);
-        return window != 0 && screenshot(server.connection, window, shot) &&
-               (shot.at(BOARD_X - 1, 400) == BOARD_FRAME || shot.at(BOARD_X - 1, 401) == BOARD_FRAME);
-    })) << "the game's board never showed under valgrind; stderr: " << read_file(game.err_path)
+    ASSERT_TRUE(wait_until(START_DEADLINE,
+                           [&] {
+                               Shot shot;
+                               const Window window = find_window_of(server.connection, game.pid);
+                               return window != 0 && screenshot(server.connection, window, shot) &&
+                                      (shot.at(BOARD_X - 1, 400) == BOARD_FRAME ||
+                                       shot.at(BOARD_X - 1, 401) == BOARD_FRAME);
+                           }))
+        << "the game's board never showed under valgrind; stderr: " << read_file(game.err_path)
         << reports_of(read_file(log_path));
 
     const auto press = [&](std::vector<std::string> keys) {

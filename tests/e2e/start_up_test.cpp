@@ -36,12 +36,11 @@ TEST(StartUp, WithoutAnAcceleratedRendererRunsOnTheSoftwareOneSilently) {
     const std::string folder = make_temp_folder();
     ASSERT_FALSE(folder.empty());
     // As in the window tests: leaks of the system's libraries are not the game's.
-    Child game = start_child({QUARANTILE_BINARY}, {{"SDL_VIDEODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}},
-                             folder, "game");
+    Child game = start_child(
+        {QUARANTILE_BINARY}, {{"SDL_VIDEODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}}, folder, "game");
     ASSERT_GT(game.pid, 0);
-    const bool announced = wait_until(milliseconds(10000), [&] {
-        return read_file(game.err_path).find(driver_line) != std::string::npos;
-    });
+    const bool announced = wait_until(milliseconds(10000),
+                                      [&] { return read_file(game.err_path).find(driver_line) != std::string::npos; });
     if (announced) kill(game.pid, SIGTERM);
     const bool ended = announced && wait_for_exit(game, milliseconds(10000));
     stop_child(game);
@@ -84,8 +83,7 @@ TEST(StartUp, WithoutADisplayFailsAtOnceAndSaysWhy) {
         ASSERT_FALSE(folder.empty());
         // An empty runtime folder, so that no compositor of the machine's own session is found;
         // D-Bus keeps an allocation past SDL_Quit that would end a sanitizer build with its report.
-        EnvEdits edits = {
-            {"SDL_VIDEODRIVER", UNSET}, {"XDG_RUNTIME_DIR", folder}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+        EnvEdits edits = {{"SDL_VIDEODRIVER", UNSET}, {"XDG_RUNTIME_DIR", folder}, {"ASAN_OPTIONS", "detect_leaks=0"}};
         edits.insert(edits.end(), c.edits.begin(), c.edits.end());
         Child game = start_child({QUARANTILE_BINARY}, edits, folder, "game");
         ASSERT_GT(game.pid, 0);
@@ -128,7 +126,8 @@ TEST(StartUp, AWindowLessDriverAskedForByNameStillRuns) {
                                   {"DISPLAY", UNSET},
                                   {"WAYLAND_DISPLAY", UNSET},
                                   {"ASAN_OPTIONS", "detect_leaks=0"}},
-                                 folder, "game");
+                                 folder,
+                                 "game");
         ASSERT_GT(game.pid, 0);
         const bool announced = wait_until(milliseconds(10000), [&] {
             return read_file(game.err_path).find(c.driver_line) != std::string::npos ||

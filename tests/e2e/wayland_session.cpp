@@ -187,8 +187,8 @@ static Owner compositor_owner() {
 static std::vector<std::string> compositor_command(const Owner& owner, const std::string& config) {
     std::vector<std::string> argv = {"setpriv", "--pdeathsig", "TERM"};
     if (owner.change) {
-        argv.insert(argv.end(), {"--reuid", std::to_string(owner.uid), "--regid", std::to_string(owner.gid),
-                                 "--clear-groups"});
+        argv.insert(argv.end(),
+                    {"--reuid", std::to_string(owner.uid), "--regid", std::to_string(owner.gid), "--clear-groups"});
     }
     argv.insert(argv.end(), {"sway", "-c", config});
     return argv;
@@ -242,9 +242,7 @@ static bool seat_has_keymap(const WaylandSession& session) {
     return false;
 }
 
-bool still_running(Child& child) {
-    return !wait_for_exit(child, milliseconds(0));
-}
+bool still_running(Child& child) { return !wait_for_exit(child, milliseconds(0)); }
 
 std::string start_wayland_session(WaylandSession& session, const std::string& window_rule) {
     session.folder = make_temp_folder();
@@ -253,12 +251,17 @@ std::string start_wayland_session(WaylandSession& session, const std::string& wi
     const std::string config = session.folder + "/sway.config";
     if (!write_config(config, window_rule)) return "could not write " + config;
     // A runtime folder must belong to its user, mode 0700, which mkdtemp gives.
-    if (owner.change && chown(session.folder.c_str(), owner.uid, owner.gid) != 0) return "could not hand over the folder";
+    if (owner.change && chown(session.folder.c_str(), owner.uid, owner.gid) != 0)
+        return "could not hand over the folder";
 
-    const EnvEdits edits = {{"XDG_RUNTIME_DIR", session.folder}, {"HOME", session.folder},
-                            {"WLR_BACKENDS", "headless"},         {"WLR_RENDERER", "pixman"},
-                            {"WLR_LIBINPUT_NO_DEVICES", "1"},     {"WAYLAND_DISPLAY", std::nullopt},
-                            {"WAYLAND_DEBUG", std::nullopt},      {"DISPLAY", std::nullopt},
+    const EnvEdits edits = {{"XDG_RUNTIME_DIR", session.folder},
+                            {"HOME", session.folder},
+                            {"WLR_BACKENDS", "headless"},
+                            {"WLR_RENDERER", "pixman"},
+                            {"WLR_LIBINPUT_NO_DEVICES", "1"},
+                            {"WAYLAND_DISPLAY", std::nullopt},
+                            {"WAYLAND_DEBUG", std::nullopt},
+                            {"DISPLAY", std::nullopt},
                             {"SWAYSOCK", std::nullopt}};
     session.compositor = start_child(compositor_command(owner, config), edits, session.folder, "sway");
     if (session.compositor.pid <= 0) return "could not start sway";
@@ -269,11 +272,13 @@ std::string start_wayland_session(WaylandSession& session, const std::string& wi
     });
     if (!listening || !still_running(session.compositor))
         return "sway did not come up with a " + std::to_string(OUTPUT_W) + " x " + std::to_string(OUTPUT_H) +
-               " output at scale " + std::to_string(OUTPUT_SCALE) + "; its stderr: " +
-               read_file(session.compositor.err_path);
+               " output at scale " + std::to_string(OUTPUT_SCALE) +
+               "; its stderr: " + read_file(session.compositor.err_path);
 
     session.keyboard = start_child({"setpriv", "--pdeathsig", "TERM", "wtype", "-k", KEEPER_KEY, "-s", KEEPER_SLEEP_MS},
-                                   wayland_client_env(session), session.folder, "keyboard");
+                                   wayland_client_env(session),
+                                   session.folder,
+                                   "keyboard");
     if (session.keyboard.pid <= 0) return "could not start wtype";
     if (!wait_until(START_DEADLINE, [&] { return !still_running(session.keyboard) || seat_has_keymap(session); }) ||
         !still_running(session.keyboard))
@@ -340,8 +345,8 @@ static bool parse_ppm(const std::string& data, Shot& shot) {
     shot.pixels.resize(count);
     for (size_t i = 0; i < count; ++i) {
         const size_t at = start + i * 3;
-        shot.pixels[i] = Rgb{static_cast<uint8_t>(data[at]), static_cast<uint8_t>(data[at + 1]),
-                             static_cast<uint8_t>(data[at + 2])};
+        shot.pixels[i] =
+            Rgb{static_cast<uint8_t>(data[at]), static_cast<uint8_t>(data[at + 1]), static_cast<uint8_t>(data[at + 2])};
     }
     return true;
 }

@@ -16,11 +16,11 @@ constexpr int32_t OUTPUT_W = 1600;
 constexpr int32_t OUTPUT_H = 1000;
 
 struct WaylandSession {
-    std::string folder;        // XDG_RUNTIME_DIR of everyone in the session
-    std::string display;       // WAYLAND_DISPLAY, a socket name inside the folder
-    std::string ipc_socket;    // SWAYSOCK
+    std::string folder;      // XDG_RUNTIME_DIR of everyone in the session
+    std::string display;     // WAYLAND_DISPLAY, a socket name inside the folder
+    std::string ipc_socket;  // SWAYSOCK
     Child compositor;
-    Child keyboard;            // a wtype that stays alive, so the seat always has a keymap
+    Child keyboard;  // a wtype that stays alive, so the seat always has a keymap
 };
 
 // window_rule is one line of sway configuration, such as a for_window rule.

@@ -89,8 +89,10 @@ std::vector<Probe> shot_points(int32_t out_w, int32_t out_h, const Layout& l) {
     const Placement p = letterbox(out_w, out_h, l);
     std::vector<Probe> points;
     for (const Probe& probe : frame_probes(l)) {
-        points.push_back({probe.what, int32_t(p.x + (probe.x + 0.5) * p.scale),
-                          int32_t(p.y + (probe.y + 0.5) * p.scale), probe.colour});
+        points.push_back({probe.what,
+                          int32_t(p.x + (probe.x + 0.5) * p.scale),
+                          int32_t(p.y + (probe.y + 0.5) * p.scale),
+                          probe.colour});
     }
     constexpr double SMALLEST_MARGIN = 4;
     if (p.x >= SMALLEST_MARGIN) {
@@ -141,10 +143,12 @@ protected:
         edits.insert(edits.end(), more.begin(), more.end());
         game = start_child({"setpriv", "--pdeathsig", "TERM", QUARANTILE_BINARY}, edits, session.folder, "game");
         ASSERT_GT(game.pid, 0) << "could not start " << QUARANTILE_BINARY;
-        ASSERT_TRUE(wait_until(WINDOW_DEADLINE, [&] {
-            window = sway_window_of(session, game.pid);
-            return (window.found && window.width > 0) || !still_running(game);
-        }) && still_running(game))
+        ASSERT_TRUE(wait_until(WINDOW_DEADLINE,
+                               [&] {
+                                   window = sway_window_of(session, game.pid);
+                                   return (window.found && window.width > 0) || !still_running(game);
+                               }) &&
+                    still_running(game))
             << "no window for the game; its stderr ends: " << tail(read_file(game.err_path));
         ASSERT_TRUE(sway_command(session, "[pid=" + std::to_string(game.pid) + "] focus"));
     }
@@ -188,12 +192,12 @@ protected:
         for (size_t i = 0; i < points.size(); ++i) {
             if (seen[i]) continue;
             const Probe& p = points[i];
-            missed << "\n  " << p.what << " at (" << p.x << ", " << p.y << ") is " << shot.at(p.x, p.y)
-                   << ", wanted " << p.colour;
+            missed << "\n  " << p.what << " at (" << p.x << ", " << p.y << ") is " << shot.at(p.x, p.y) << ", wanted "
+                   << p.colour;
         }
         if (missed.str().empty()) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "in a shot of " << shot.width << " x " << shot.height << ":"
-                                             << missed.str();
+        return ::testing::AssertionFailure()
+               << "in a shot of " << shot.width << " x " << shot.height << ":" << missed.str();
     }
 
     void quit_with_escape() {

@@ -38,9 +38,7 @@ struct Screen {
     int32_t window[STEPS][2];  // the window's inside after each step
 };
 
-void PrintTo(const Screen& screen, std::ostream* out) {
-    *out << screen.name;
-}
+void PrintTo(const Screen& screen, std::ostream* out) { *out << screen.name; }
 
 const Screen SCREENS[] = {
     {"large_1920x1200", "1920x1200x24", 1920, 1200, {{664, 764}, {744, 844}, {728, 828}, {664, 764}}},
@@ -70,18 +68,21 @@ protected:
                             {"SDL_VIDEODRIVER", "x11"},
                             {"WAYLAND_DISPLAY", std::nullopt},
                             {"ASAN_OPTIONS", "detect_leaks=0"}},
-                           folder, "game");
+                           folder,
+                           "game");
         ASSERT_GT(game.pid, 0);
-        ASSERT_TRUE(wait_until(START_DEADLINE, [&] {
-            window = find_managed_window_of(server.connection, game.pid);
-            return window != 0;
-        })) << "no managed window for the game; stderr: "
-            << read_file(game.err_path);
+        ASSERT_TRUE(wait_until(START_DEADLINE,
+                               [&] {
+                                   window = find_managed_window_of(server.connection, game.pid);
+                                   return window != 0;
+                               }))
+            << "no managed window for the game; stderr: " << read_file(game.err_path);
     }
 
     void press(const char* key) {
         ASSERT_EQ(run_command({"xdotool", "windowfocus", "--sync", std::to_string(window), "key", key},
-                              {{"DISPLAY", server.display}}, CHANGE_DEADLINE),
+                              {{"DISPLAY", server.display}},
+                              CHANGE_DEADLINE),
                   0);
     }
 
@@ -183,7 +184,8 @@ protected:
                 }
             }
             return ink > 100 && stray == 0;
-        })) << "key hint: " << ink << " ink pixels in rows " << hint_top << " to " << hint_bottom << ", " << stray
+        })) << "key hint: "
+            << ink << " ink pixels in rows " << hint_top << " to " << hint_bottom << ", " << stray
             << " elsewhere below the board";
     }
 
@@ -255,15 +257,21 @@ TEST_P(UnderWindowManager, AWindowMovedByThePlayerStaysWhereItWasLeft) {
     for (const Corner& corner : corners) {
         SCOPED_TRACE(corner.name);
         // xdotool places the frame, as a player's drag would.
-        ASSERT_EQ(run_command({"xdotool", "windowmove", "--sync", std::to_string(window),
-                               std::to_string(corner.x - e.left), std::to_string(corner.y - e.top)},
-                              {{"DISPLAY", server.display}}, CHANGE_DEADLINE),
+        ASSERT_EQ(run_command({"xdotool",
+                               "windowmove",
+                               "--sync",
+                               std::to_string(window),
+                               std::to_string(corner.x - e.left),
+                               std::to_string(corner.y - e.top)},
+                              {{"DISPLAY", server.display}},
+                              CHANGE_DEADLINE),
                   0);
         int32_t x = 0;
         int32_t y = 0;
-        ASSERT_TRUE(wait_until(CHANGE_DEADLINE, [&] {
-            return window_origin(server.connection, window, x, y) && x == corner.x && y == corner.y;
-        })) << "the window manager put the window at (" << x << ", " << y << ")";
+        ASSERT_TRUE(wait_until(
+            CHANGE_DEADLINE,
+            [&] { return window_origin(server.connection, window, x, y) && x == corner.x && y == corner.y; }))
+            << "the window manager put the window at (" << x << ", " << y << ")";
 
         ASSERT_NO_FATAL_FAILURE(press("2"));
         const int32_t w2 = screen.window[1][0];

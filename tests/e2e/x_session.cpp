@@ -60,8 +60,8 @@ static pid_t spawn(const std::vector<std::string>& argv, const EnvEdits& edits, 
     return pid;
 }
 
-static Child start_child_closing(const std::vector<std::string>& argv, const EnvEdits& edits,
-                                 const std::string& folder, const std::string& name, int close_fd) {
+static Child start_child_closing(const std::vector<std::string>& argv, const EnvEdits& edits, const std::string& folder,
+                                 const std::string& name, int close_fd) {
     Child child;
     child.out_path = folder + "/" + name + ".out";
     child.err_path = folder + "/" + name + ".err";
@@ -102,8 +102,8 @@ static void default_signals(posix_spawnattr_t& attributes) {
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 }
 
-Child start_child_with_streams(const std::vector<std::string>& argv, const EnvEdits& edits,
-                               const std::string& folder, const std::string& name, const StandardStreams& streams) {
+Child start_child_with_streams(const std::vector<std::string>& argv, const EnvEdits& edits, const std::string& folder,
+                               const std::string& name, const StandardStreams& streams) {
     Child child;
     child.out_path = folder + "/" + name + ".out";
     child.err_path = folder + "/" + name + ".err";
@@ -197,9 +197,7 @@ std::string unserved_display() {
 }
 
 // A window that vanishes between two requests must not end the test process.
-static int ignore_x_error(Display*, XErrorEvent*) {
-    return 0;
-}
+static int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
 // Xvfb writes its display number to the descriptor once it accepts clients.
 bool start_x_server(XServer& server, const std::string& screen) {
@@ -207,20 +205,23 @@ bool start_x_server(XServer& server, const std::string& screen) {
     int ready[2];
     if (pipe(ready) != 0) return false;
     const std::string ready_fd = std::to_string(ready[1]);
-    server.process = start_child_closing(
-        {"Xvfb", "-displayfd", ready_fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, {},
-        server.folder, "xvfb", ready[0]);
+    server.process =
+        start_child_closing({"Xvfb", "-displayfd", ready_fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+                            {},
+                            server.folder,
+                            "xvfb",
+                            ready[0]);
     close(ready[1]);
     std::string number;
     const bool announced = server.process.pid > 0 && wait_until(milliseconds(10000), [&] {
-        struct pollfd p = {ready[0], POLLIN, 0};
-        if (poll(&p, 1, 0) <= 0) return false;
-        char c = 0;
-        if (read(ready[0], &c, 1) != 1) return true;
-        if (c == '\n') return true;
-        number += c;
-        return false;
-    });
+                               struct pollfd p = {ready[0], POLLIN, 0};
+                               if (poll(&p, 1, 0) <= 0) return false;
+                               char c = 0;
+                               if (read(ready[0], &c, 1) != 1) return true;
+                               if (c == '\n') return true;
+                               number += c;
+                               return false;
+                           });
     close(ready[0]);
     if (!announced || number.empty()) return false;
     server.display = ":" + number;
@@ -257,13 +258,15 @@ static std::vector<unsigned long> long_list_property(Display* d, Window w, const
 
 bool start_window_manager(const XServer& server, Child& manager) {
     // Its own empty configuration folder, so only the system-wide defaults apply.
-    manager = start_child({"openbox", "--sm-disable"}, {{"DISPLAY", server.display}, {"XDG_CONFIG_HOME", server.folder}},
-                          server.folder, "openbox");
+    manager = start_child({"openbox", "--sm-disable"},
+                          {{"DISPLAY", server.display}, {"XDG_CONFIG_HOME", server.folder}},
+                          server.folder,
+                          "openbox");
     if (manager.pid <= 0) return false;
     return wait_until(milliseconds(10000), [&] {
         XSync(server.connection, False);
-        return !long_list_property(server.connection, DefaultRootWindow(server.connection), "_NET_SUPPORTING_WM_CHECK",
-                                   XA_WINDOW)
+        return !long_list_property(
+                    server.connection, DefaultRootWindow(server.connection), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW)
                     .empty();
     });
 }
@@ -327,8 +330,8 @@ bool window_origin(Display* d, Window w, int32_t& x, int32_t& y) {
 bool frame_extents(Display* d, Window w, FrameExtents& extents) {
     const std::vector<unsigned long> v = long_list_property(d, w, "_NET_FRAME_EXTENTS", XA_CARDINAL);
     if (v.size() != 4) return false;
-    extents = {static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), static_cast<int32_t>(v[2]),
-               static_cast<int32_t>(v[3])};
+    extents = {
+        static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), static_cast<int32_t>(v[2]), static_cast<int32_t>(v[3])};
     return true;
 }
 
@@ -382,9 +385,10 @@ bool screenshot(Display* d, Window w, Shot& shot) {
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
             const unsigned long p = XGetPixel(image, x, y);
-            shot.pixels[static_cast<size_t>(y) * width + x] = Rgb{static_cast<uint8_t>((p & image->red_mask) >> r_shift),
-                                                                 static_cast<uint8_t>((p & image->green_mask) >> g_shift),
-                                                                 static_cast<uint8_t>((p & image->blue_mask) >> b_shift)};
+            shot.pixels[static_cast<size_t>(y) * width + x] =
+                Rgb{static_cast<uint8_t>((p & image->red_mask) >> r_shift),
+                    static_cast<uint8_t>((p & image->green_mask) >> g_shift),
+                    static_cast<uint8_t>((p & image->blue_mask) >> b_shift)};
         }
     }
     XDestroyImage(image);

@@ -62,8 +62,8 @@ struct StandardStreams {
 
 // As start_child, with the streams set up as asked and SIGPIPE, SIGINT and SIGTERM at their
 // default actions whatever the test process does with them.
-Child start_child_with_streams(const std::vector<std::string>& argv, const EnvEdits& edits,
-                               const std::string& folder, const std::string& name, const StandardStreams& streams);
+Child start_child_with_streams(const std::vector<std::string>& argv, const EnvEdits& edits, const std::string& folder,
+                               const std::string& name, const StandardStreams& streams);
 
 // Runs a short command to its end, within the deadline; returns its exit status or -1.
 int run_command(const std::vector<std::string>& argv, const EnvEdits& edits, milliseconds deadline);

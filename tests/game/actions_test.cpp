@@ -41,12 +41,28 @@ void settling(GameState& g) {
 
 const Situation SITUATIONS[] = {
     {"active", falling_t},
-    {"paused while active", [](GameState& g) { falling_t(g); toggle_halt(g); }},
+    {"paused while active",
+     [](GameState& g) {
+         falling_t(g);
+         toggle_halt(g);
+     }},
     {"purge", purging},
-    {"paused in a purge", [](GameState& g) { purging(g); toggle_halt(g); }},
+    {"paused in a purge",
+     [](GameState& g) {
+         purging(g);
+         toggle_halt(g);
+     }},
     {"settle", settling},
-    {"paused in a settle", [](GameState& g) { settling(g); toggle_halt(g); }},
-    {"overflow", [](GameState& g) { falling_t(g); g.phase = PHASE_OVERFLOW; }},
+    {"paused in a settle",
+     [](GameState& g) {
+         settling(g);
+         toggle_halt(g);
+     }},
+    {"overflow",
+     [](GameState& g) {
+         falling_t(g);
+         g.phase = PHASE_OVERFLOW;
+     }},
 };
 
 enum class Guard { PIECE, HALT, NONE };
@@ -64,22 +80,34 @@ void refresh_countdown(GameState& g) { g.fall_countdown = g.fall_interval; }
 const Action ACTIONS[] = {
     {"strafe_left", strafe_left, Guard::PIECE, [](GameState& g) { g.piece_col -= 1; }},
     {"strafe_right", strafe_right, Guard::PIECE, [](GameState& g) { g.piece_col += 1; }},
-    {"move_screen down: soft drop", [](GameState& g) { move_screen(g, 1, 0); }, Guard::PIECE,
+    {"move_screen down: soft drop",
+     [](GameState& g) { move_screen(g, 1, 0); },
+     Guard::PIECE,
      [](GameState& g) {
          g.piece_row += 1;
          refresh_countdown(g);
      }},
-    {"move_screen right", [](GameState& g) { move_screen(g, 0, 1); }, Guard::PIECE,
+    {"move_screen right",
+     [](GameState& g) { move_screen(g, 0, 1); },
+     Guard::PIECE,
      [](GameState& g) { g.piece_col += 1; }},
-    {"move_screen left", [](GameState& g) { move_screen(g, 0, -1); }, Guard::PIECE,
+    {"move_screen left",
+     [](GameState& g) { move_screen(g, 0, -1); },
+     Guard::PIECE,
      [](GameState& g) { g.piece_col -= 1; }},
-    {"move_screen down and right", [](GameState& g) { move_screen(g, 1, 1); }, Guard::PIECE,
+    {"move_screen down and right",
+     [](GameState& g) { move_screen(g, 1, 1); },
+     Guard::PIECE,
      [](GameState& g) { g.piece_col += 1; }},
-    {"move_screen up, against the vector", [](GameState& g) { move_screen(g, -1, 0); },
-     Guard::PIECE, [](GameState&) {}},
+    {"move_screen up, against the vector",
+     [](GameState& g) { move_screen(g, -1, 0); },
+     Guard::PIECE,
+     [](GameState&) {}},
     {"rotate_piece", rotate_piece, Guard::PIECE, [](GameState& g) { g.piece_rot = 1; }},
     {"hard_drop", hard_drop, Guard::PIECE, nullptr},
-    {"toggle_halt", toggle_halt, Guard::HALT,
+    {"toggle_halt",
+     toggle_halt,
+     Guard::HALT,
      [](GameState& g) {
          if (g.phase == PHASE_HALT) {
              g.phase = g.phase_before_halt;
@@ -88,10 +116,8 @@ const Action ACTIONS[] = {
              g.phase = PHASE_HALT;
          }
      }},
-    {"toggle_colorblind", toggle_colorblind, Guard::NONE,
-     [](GameState& g) { g.colorblind = !g.colorblind; }},
-    {"toggle_vector_lock", toggle_vector_lock, Guard::NONE,
-     [](GameState& g) { g.vector_locked = !g.vector_locked; }},
+    {"toggle_colorblind", toggle_colorblind, Guard::NONE, [](GameState& g) { g.colorblind = !g.colorblind; }},
+    {"toggle_vector_lock", toggle_vector_lock, Guard::NONE, [](GameState& g) { g.vector_locked = !g.vector_locked; }},
     {"show_help", show_help, Guard::NONE, [](GameState& g) { g.help_shown = 1; }},
     {"dismiss_help", dismiss_help, Guard::NONE, [](GameState& g) { g.help_shown = 0; }},
 };
@@ -240,8 +266,7 @@ TEST(MoveScreen, ASoftDropThatLocksSetsTheCountdownOnlyForANewPiece) {
         uint32_t phase;
         int32_t countdown;
     } cases[] = {
-        {"nothing purged: the new piece waits a full interval", "1111....", nullptr, PHASE_ACTIVE,
-         9},
+        {"nothing purged: the new piece waits a full interval", "1111....", nullptr, PHASE_ACTIVE, 9},
         {"a purge: the countdown is left alone", "1111....", nullptr, PHASE_PURGE, 5},
         {"overflow: the countdown is left alone", "2121....", "1/2", PHASE_OVERFLOW, 5},
     };
@@ -271,8 +296,7 @@ TEST(RotatePiece, TurnsClockwiseAndKeepsTheOldTurnWhenBlocked) {
         {"a free T turns", ".", 2, 0, 10, 10, 1},
         {"the last turn wraps to 0", ".", 2, 3, 10, 10, 0},
         {"a cell where the stem would go", "...../..1../...../...../.....", 2, 0, 10, 10, 0},
-        {"a cell beside the turned stem is no obstacle", "...../.1.1./...../...../.....", 2, 0,
-         10, 10, 1},
+        {"a cell beside the turned stem is no obstacle", "...../.1.1./...../...../.....", 2, 0, 10, 10, 1},
         {"an I lying on row 0 cannot stand up", ".", 0, 0, 0, 10, 0},
         {"an upright I at column 0 gets no kick", ".", 0, 1, 10, 0, 1},
         {"an upright I at column 2 has room", ".", 0, 1, 10, 2, 2},
@@ -323,10 +347,17 @@ TEST(HardDrop, LocksThePieceAtTheEdgeOrOnWhatItRestsOn) {
         {"north to the top", VECTOR_NORTH, ".", "222/.2.", 0, 9, 2, 0, 20, 10},
         {"east to the right edge", VECTOR_EAST, ".", "2222", 10, 28, 0, 0, 10, 5},
         {"west to the left edge", VECTOR_WEST, ".", "2222", 10, 0, 0, 0, 10, 25},
-        {"south onto a stack", VECTOR_SOUTH, ".../.../.../.1./.2.", ".../222/.2./.1./.2.", 20, 9,
-         2, 0, 10, 10},
-        {"already resting: one step locks it in place", VECTOR_SOUTH, ".../.../.1.",
-         "222/.2./.1.", 10, 9, 2, 0, 10, 10},
+        {"south onto a stack", VECTOR_SOUTH, ".../.../.../.1./.2.", ".../222/.2./.1./.2.", 20, 9, 2, 0, 10, 10},
+        {"already resting: one step locks it in place",
+         VECTOR_SOUTH,
+         ".../.../.1.",
+         "222/.2./.1.",
+         10,
+         9,
+         2,
+         0,
+         10,
+         10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

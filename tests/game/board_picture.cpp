@@ -45,8 +45,7 @@ Board board(const std::string& picture) {
         if (row.empty()) continue;
         if (b.rows == 0) b.cols = static_cast<int32_t>(row.size());
         if (static_cast<int32_t>(row.size()) != b.cols) {
-            ADD_FAILURE() << "picture row " << b.rows << " is " << row.size() << " wide, not "
-                          << b.cols << ": " << row;
+            ADD_FAILURE() << "picture row " << b.rows << " is " << row.size() << " wide, not " << b.cols << ": " << row;
         }
         for (int32_t c = 0; c < b.cols; ++c) {
             uint8_t byte = 0;
@@ -75,8 +74,7 @@ void place(GameState& g, const Board& b, const int32_t row, const int32_t col) {
             const int32_t br = row + r;
             const int32_t bc = col + c;
             if (br < 0 || bc < 0 || br >= g.size || bc >= g.size) {
-                ADD_FAILURE() << "picture cell (" << br << ", " << bc << ") lies off a "
-                              << g.size << " board";
+                ADD_FAILURE() << "picture cell (" << br << ", " << bc << ") lies off a " << g.size << " board";
                 continue;
             }
             g.cells[br * g.size + bc] = b.bytes[r * b.cols + c];
@@ -84,8 +82,7 @@ void place(GameState& g, const Board& b, const int32_t row, const int32_t col) {
     }
 }
 
-Board region(const GameState& g, const int32_t row, const int32_t col, const int32_t rows,
-             const int32_t cols) {
+Board region(const GameState& g, const int32_t row, const int32_t col, const int32_t rows, const int32_t cols) {
     Board b{rows, cols, std::vector<uint8_t>(static_cast<size_t>(rows * cols), 0)};
     for (int32_t r = 0; r < rows; ++r) {
         for (int32_t c = 0; c < cols; ++c) {
@@ -98,11 +95,10 @@ Board region(const GameState& g, const int32_t row, const int32_t col, const int
     return b;
 }
 
-testing::AssertionResult board_is(const GameState& g, const Board& want, const int32_t row,
-                                  const int32_t col) {
+testing::AssertionResult board_is(const GameState& g, const Board& want, const int32_t row, const int32_t col) {
     if (row < 0 || col < 0 || row + want.rows > g.size || col + want.cols > g.size) {
-        return testing::AssertionFailure() << "the picture at (" << row << ", " << col
-                                           << ") does not fit a " << g.size << " board";
+        return testing::AssertionFailure()
+               << "the picture at (" << row << ", " << col << ") does not fit a " << g.size << " board";
     }
     const Board found = region(g, row, col, want.rows, want.cols);
     std::ostringstream out;
@@ -117,8 +113,7 @@ testing::AssertionResult board_is(const GameState& g, const Board& want, const i
         const bool in_board = i < g.size * g.size;
         const int32_t r = i / g.size;
         const int32_t c = i % g.size;
-        const bool in_block =
-            in_board && r >= row && r < row + want.rows && c >= col && c < col + want.cols;
+        const bool in_block = in_board && r >= row && r < row + want.rows && c >= col && c < col + want.cols;
         if (in_block || g.cells[i] == 0) continue;
         same = false;
         if (++strays > 8) continue;

@@ -38,8 +38,7 @@ Board region(const GameState& g, int32_t row, int32_t col, int32_t rows, int32_t
 
 // Succeeds when the block at (row, col) shows the picture and every other byte
 // of all 4096 cells, those past size x size included, is 0.
-testing::AssertionResult board_is(const GameState& g, const Board& want, int32_t row = 0,
-                                  int32_t col = 0);
+testing::AssertionResult board_is(const GameState& g, const Board& want, int32_t row = 0, int32_t col = 0);
 
 // Cells with bit 7 set among the first size x size.
 int32_t marked_cells(const GameState& g);

@@ -12,8 +12,8 @@ GameState new_game(const int32_t size, const int32_t vector) {
     return g;
 }
 
-void set_piece(GameState& g, const int32_t kind, const int32_t rot, const int32_t row,
-               const int32_t col, const int32_t faction) {
+void set_piece(GameState& g, const int32_t kind, const int32_t rot, const int32_t row, const int32_t col,
+               const int32_t faction) {
     g.piece_kind = kind;
     g.piece_rot = rot;
     g.piece_row = row;
@@ -35,14 +35,28 @@ struct Field {
     size_t bytes;
 };
 
-#define FIELD(f) Field{#f, offsetof(GameState, f), sizeof(GameState::f)}
+#define FIELD(f) \
+    Field { #f, offsetof(GameState, f), sizeof(GameState::f) }
 
 static constexpr Field FIELDS[] = {
-    FIELD(size),           FIELD(cells),          FIELD(threat),        FIELD(purges),
-    FIELD(fall_interval),  FIELD(fall_countdown), FIELD(flash_ticks),   FIELD(piece_row),
-    FIELD(piece_col),      FIELD(piece_kind),     FIELD(piece_rot),     FIELD(piece_faction),
-    FIELD(phase),          FIELD(phase_before_halt), FIELD(vector),     FIELD(vector_locked),
-    FIELD(colorblind),     FIELD(help_shown),
+    FIELD(size),
+    FIELD(cells),
+    FIELD(threat),
+    FIELD(purges),
+    FIELD(fall_interval),
+    FIELD(fall_countdown),
+    FIELD(flash_ticks),
+    FIELD(piece_row),
+    FIELD(piece_col),
+    FIELD(piece_kind),
+    FIELD(piece_rot),
+    FIELD(piece_faction),
+    FIELD(phase),
+    FIELD(phase_before_halt),
+    FIELD(vector),
+    FIELD(vector_locked),
+    FIELD(colorblind),
+    FIELD(help_shown),
 };
 
 #undef FIELD
@@ -64,14 +78,13 @@ testing::AssertionResult same_record(const GameState& want, const GameState& got
         if (f.offset == offsetof(GameState, cells)) {
             for (size_t i = 0; i < f.bytes; ++i) {
                 if (want.cells[i] == got.cells[i]) continue;
-                failure << "cells[" << i << "] is " << int{got.cells[i]} << ", was "
-                        << int{want.cells[i]} << "; ";
+                failure << "cells[" << i << "] is " << int{got.cells[i]} << ", was " << int{want.cells[i]} << "; ";
                 break;
             }
             continue;
         }
-        failure << f.name << " is " << value_at(b + f.offset, f.bytes) << ", was "
-                << value_at(a + f.offset, f.bytes) << "; ";
+        failure << f.name << " is " << value_at(b + f.offset, f.bytes) << ", was " << value_at(a + f.offset, f.bytes)
+                << "; ";
     }
     return failure << "the record changed";
 }

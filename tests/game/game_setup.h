@@ -12,8 +12,7 @@
 // game_init drew; tests that need a particular piece set it with set_piece.
 GameState new_game(int32_t size, int32_t vector);
 
-void set_piece(GameState& g, int32_t kind, int32_t rot, int32_t row, int32_t col,
-               int32_t faction = 1);
+void set_piece(GameState& g, int32_t kind, int32_t rot, int32_t row, int32_t col, int32_t faction = 1);
 
 // The pivot every new piece takes on a board of this size.
 int32_t spawn_pivot(int32_t size);

@@ -18,23 +18,19 @@ enum StepKind {
     STEP_INIT,     // a new game at any size
 };
 
-#define INVARIANT_FAIL(report, ...)                                          \
-    do {                                                                     \
-        snprintf((report).text, sizeof((report).text), __VA_ARGS__);         \
-        return false;                                                        \
+#define INVARIANT_FAIL(report, ...)                                  \
+    do {                                                             \
+        snprintf((report).text, sizeof((report).text), __VA_ARGS__); \
+        return false;                                                \
     } while (0)
 
 inline bool cell_byte_valid(uint8_t c) {
     return c == 0 || c == 1 || c == 2 || c == (CELL_MARK | 1) || c == (CELL_MARK | 2);
 }
 
-inline bool flag_valid(uint8_t f) {
-    return f == 0 || f == 1;
-}
+inline bool flag_valid(uint8_t f) { return f == 0 || f == 1; }
 
-inline bool phase_valid(uint32_t p) {
-    return p <= PHASE_SETTLE;
-}
+inline bool phase_valid(uint32_t p) { return p <= PHASE_SETTLE; }
 
 // Checks one state on its own. Fills report with the first broken rule and returns false.
 inline bool game_invariants_hold(const GameState& g, InvariantReport& report) {
@@ -46,8 +42,7 @@ inline bool game_invariants_hold(const GameState& g, InvariantReport& report) {
     if (g.vector < VECTOR_NORTH || g.vector > VECTOR_WEST) INVARIANT_FAIL(report, "vector %d outside 0..3", g.vector);
     if (!phase_valid(g.phase)) INVARIANT_FAIL(report, "phase %u is no phase", g.phase);
     if (!flag_valid(g.vector_locked) || !flag_valid(g.colorblind) || !flag_valid(g.help_shown))
-        INVARIANT_FAIL(report, "toggle not 0 or 1: lock %u cb %u help %u", g.vector_locked, g.colorblind,
-                       g.help_shown);
+        INVARIANT_FAIL(report, "toggle not 0 or 1: lock %u cb %u help %u", g.vector_locked, g.colorblind, g.help_shown);
 
     const uint32_t resumed = g.phase == PHASE_HALT ? g.phase_before_halt : g.phase;
     if (g.phase == PHASE_HALT && resumed != PHASE_ACTIVE && resumed != PHASE_PURGE && resumed != PHASE_SETTLE)
@@ -64,24 +59,28 @@ inline bool game_invariants_hold(const GameState& g, InvariantReport& report) {
         INVARIANT_FAIL(report, "threat %d below the score of %d purges", g.threat, g.purges);
 
     if (resumed == PHASE_ACTIVE && (g.fall_countdown < 1 || g.fall_countdown > g.fall_interval))
-        INVARIANT_FAIL(report, "fall_countdown %d outside 1..%d while a piece falls", g.fall_countdown,
-                       g.fall_interval);
+        INVARIANT_FAIL(
+            report, "fall_countdown %d outside 1..%d while a piece falls", g.fall_countdown, g.fall_interval);
     if (resumed == PHASE_PURGE && (g.flash_ticks < 1 || g.flash_ticks > FLASH_TICKS))
         INVARIANT_FAIL(report, "flash_ticks %d outside 1..6 during the flash", g.flash_ticks);
     if (resumed == PHASE_ACTIVE && !piece_fits(g, g.piece_row, g.piece_col))
-        INVARIANT_FAIL(report, "active piece kind %d rot %d does not fit at (%d, %d)", g.piece_kind, g.piece_rot,
-                       g.piece_row, g.piece_col);
+        INVARIANT_FAIL(report,
+                       "active piece kind %d rot %d does not fit at (%d, %d)",
+                       g.piece_kind,
+                       g.piece_rot,
+                       g.piece_row,
+                       g.piece_col);
 
     const int32_t used = g.size * g.size;
     int32_t marked = 0;
     for (int32_t i = 0; i < used; ++i) {
         const uint8_t c = g.cells[i];
-        if (!cell_byte_valid(c))
-            INVARIANT_FAIL(report, "cell (%d, %d) holds byte %u", i / g.size, i % g.size, c);
+        if (!cell_byte_valid(c)) INVARIANT_FAIL(report, "cell (%d, %d) holds byte %u", i / g.size, i % g.size, c);
         if (c & CELL_MARK) ++marked;
     }
     for (int32_t i = used; i < MAX_CELLS; ++i) {
-        if (g.cells[i] != 0) INVARIANT_FAIL(report, "byte %d beyond the %dx%d board holds %u", i, g.size, g.size, g.cells[i]);
+        if (g.cells[i] != 0)
+            INVARIANT_FAIL(report, "byte %d beyond the %dx%d board holds %u", i, g.size, g.size, g.cells[i]);
     }
     if (resumed == PHASE_PURGE && marked == 0) INVARIANT_FAIL(report, "flash with no marked cell");
     if (resumed != PHASE_PURGE && marked != 0)
@@ -110,8 +109,7 @@ inline bool board_empty(const GameState& g) {
 
 // Checks what one operation may change: within a game the counters only grow and the
 // size stays; a new game starts from nothing.
-inline bool game_step_valid(const GameState& before, const GameState& after, StepKind kind,
-                            InvariantReport& report) {
+inline bool game_step_valid(const GameState& before, const GameState& after, StepKind kind, InvariantReport& report) {
     if (kind != STEP_PLAY) {
         if (kind == STEP_RESTART && after.size != before.size)
             INVARIANT_FAIL(report, "restart changed size %d to %d", before.size, after.size);
@@ -127,14 +125,15 @@ inline bool game_step_valid(const GameState& before, const GameState& after, Ste
         if (!board_empty(after)) INVARIANT_FAIL(report, "new game starts on a board that is not empty");
         return true;
     }
-    if (after.size != before.size) INVARIANT_FAIL(report, "size changed %d to %d within a game", before.size, after.size);
+    if (after.size != before.size)
+        INVARIANT_FAIL(report, "size changed %d to %d within a game", before.size, after.size);
     if (after.threat < before.threat)
         INVARIANT_FAIL(report, "threat fell from %d to %d within a game", before.threat, after.threat);
     if (after.purges < before.purges)
         INVARIANT_FAIL(report, "purges fell from %d to %d within a game", before.purges, after.purges);
     if (after.fall_interval > before.fall_interval)
-        INVARIANT_FAIL(report, "fall_interval rose from %d to %d within a game", before.fall_interval,
-                       after.fall_interval);
+        INVARIANT_FAIL(
+            report, "fall_interval rose from %d to %d within a game", before.fall_interval, after.fall_interval);
     if (before.phase == PHASE_OVERFLOW && after.phase != PHASE_OVERFLOW)
         INVARIANT_FAIL(report, "left OVERFLOW for phase %u without a new game", after.phase);
     return true;

@@ -37,8 +37,20 @@ TEST(GameInit, ClampsTheSizeToThirtyTwoToSixtyFour) {
         int32_t wanted;
         int32_t size;
     } cases[] = {
-        {0, 32},  {31, 32}, {32, 32}, {33, 33},  {40, 40},      {48, 48},      {63, 63},
-        {64, 64}, {65, 64}, {100, 64}, {-1, 32}, {-64, 32}, {INT_MIN, 32}, {INT_MAX, 64},
+        {0, 32},
+        {31, 32},
+        {32, 32},
+        {33, 33},
+        {40, 40},
+        {48, 48},
+        {63, 63},
+        {64, 64},
+        {65, 64},
+        {100, 64},
+        {-1, 32},
+        {-64, 32},
+        {INT_MIN, 32},
+        {INT_MAX, 64},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.wanted);

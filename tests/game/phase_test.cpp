@@ -85,8 +85,8 @@ void settled_over_the_spawn_point(GameState& g) {
 }
 
 testing::AssertionResult new_piece(const GameState&, const GameState& g) {
-    return holds(g.piece_row == 14 && g.piece_col == 14 && g.piece_rot == 0 &&
-                     g.fall_countdown == g.fall_interval && piece_fits(g, 14, 14),
+    return holds(g.piece_row == 14 && g.piece_col == 14 && g.piece_rot == 0 && g.fall_countdown == g.fall_interval &&
+                     piece_fits(g, 14, 14),
                  "no fresh piece at the spawn point");
 }
 
@@ -96,19 +96,16 @@ testing::AssertionResult moved_one_row(const GameState& before, const GameState&
 }
 
 testing::AssertionResult flash_started(const GameState&, const GameState& g) {
-    return holds(g.flash_ticks == FLASH_TICKS && marked_cells(g) >= PURGE_RUN,
-                 "no fresh flash over marked cells");
+    return holds(g.flash_ticks == FLASH_TICKS && marked_cells(g) >= PURGE_RUN, "no fresh flash over marked cells");
 }
 
 testing::AssertionResult new_game_state(const GameState& before, const GameState& g) {
-    return holds(g.size == before.size && occupied_cells(g) == 0 && g.help_shown == 0 &&
-                     g.threat == 0 && g.purges == 0,
+    return holds(g.size == before.size && occupied_cells(g) == 0 && g.help_shown == 0 && g.threat == 0 && g.purges == 0,
                  "not a new game");
 }
 
 testing::AssertionResult board_kept(const GameState& before, const GameState& g) {
-    return holds(std::equal(before.cells, before.cells + MAX_CELLS, g.cells),
-                 "the board changed");
+    return holds(std::equal(before.cells, before.cells + MAX_CELLS, g.cells), "the board changed");
 }
 
 testing::AssertionResult locked_without_room(const GameState& before, const GameState& g) {
@@ -135,16 +132,23 @@ std::vector<Transition> transitions() {
     } starts[] = {
         {"active", falling},
         {"halt", after(falling, toggle_halt)},
-        {"overflow", [](GameState& g) { about_to_overflow(g); step_piece(g); }},
+        {"overflow",
+         [](GameState& g) {
+             about_to_overflow(g);
+             step_piece(g);
+         }},
         {"purge", flashing},
         {"settle", settling},
         {"settle with the help up", after(settling, show_help)},
     };
     for (const auto& s : starts) {
-        t.push_back({std::string(s.name) + " -> active by game_init", s.enter,
-                     [](GameState& g) { game_init(g, 32); }, PHASE_ACTIVE, new_game_state});
-        t.push_back({std::string(s.name) + " -> active by game_restart", s.enter, game_restart,
-                     PHASE_ACTIVE, new_game_state});
+        t.push_back({std::string(s.name) + " -> active by game_init",
+                     s.enter,
+                     [](GameState& g) { game_init(g, 32); },
+                     PHASE_ACTIVE,
+                     new_game_state});
+        t.push_back(
+            {std::string(s.name) + " -> active by game_restart", s.enter, game_restart, PHASE_ACTIVE, new_game_state});
     }
 
     const struct {
@@ -156,8 +160,11 @@ std::vector<Transition> transitions() {
         {"step_piece", [](GameState& g) { step_piece(g); }},
     };
     for (const auto& s : gravity) {
-        t.push_back({std::string("active -> active, one row down, by ") + s.name, falling,
-                     s.operate, PHASE_ACTIVE, moved_one_row});
+        t.push_back({std::string("active -> active, one row down, by ") + s.name,
+                     falling,
+                     s.operate,
+                     PHASE_ACTIVE,
+                     moved_one_row});
     }
 
     const struct {
@@ -171,28 +178,44 @@ std::vector<Transition> transitions() {
     };
     for (const auto& s : locks) {
         t.push_back({std::string("active -> purge on a lock that marks, by ") + s.name,
-                     about_to_purge, s.operate, PHASE_PURGE, flash_started});
+                     about_to_purge,
+                     s.operate,
+                     PHASE_PURGE,
+                     flash_started});
         t.push_back({std::string("active -> active with the next piece, by ") + s.name,
-                     about_to_lock, s.operate, PHASE_ACTIVE, new_piece});
-        t.push_back({std::string("active -> overflow when the next piece has no room, by ") +
-                         s.name,
-                     about_to_overflow, s.operate, PHASE_OVERFLOW, locked_without_room});
+                     about_to_lock,
+                     s.operate,
+                     PHASE_ACTIVE,
+                     new_piece});
+        t.push_back({std::string("active -> overflow when the next piece has no room, by ") + s.name,
+                     about_to_overflow,
+                     s.operate,
+                     PHASE_OVERFLOW,
+                     locked_without_room});
     }
 
-    t.push_back({"purge -> settle on the last flash tick", flashing, game_tick, PHASE_SETTLE,
-                 [](const GameState&, const GameState& g) {
-                     return holds(occupied_cells(g) == 0, "marked cells left");
-                 }});
-    t.push_back({"settle -> settle while something moves", settling, game_tick, PHASE_SETTLE,
-                 [](const GameState&, const GameState& g) {
-                     return board_is(g, board("./1/./2"), 20, 3);
-                 }});
-    t.push_back({"settle -> purge when the settled board holds a run", settled_with_a_run,
-                 game_tick, PHASE_PURGE, flash_started});
-    t.push_back({"settle -> active when nothing is left to do", settled, game_tick, PHASE_ACTIVE,
-                 new_piece});
+    t.push_back(
+        {"purge -> settle on the last flash tick",
+         flashing,
+         game_tick,
+         PHASE_SETTLE,
+         [](const GameState&, const GameState& g) { return holds(occupied_cells(g) == 0, "marked cells left"); }});
+    t.push_back({"settle -> settle while something moves",
+                 settling,
+                 game_tick,
+                 PHASE_SETTLE,
+                 [](const GameState&, const GameState& g) { return board_is(g, board("./1/./2"), 20, 3); }});
+    t.push_back({"settle -> purge when the settled board holds a run",
+                 settled_with_a_run,
+                 game_tick,
+                 PHASE_PURGE,
+                 flash_started});
+    t.push_back({"settle -> active when nothing is left to do", settled, game_tick, PHASE_ACTIVE, new_piece});
     t.push_back({"settle -> overflow when the next piece has no room",
-                 settled_over_the_spawn_point, game_tick, PHASE_OVERFLOW, board_kept});
+                 settled_over_the_spawn_point,
+                 game_tick,
+                 PHASE_OVERFLOW,
+                 board_kept});
 
     const struct {
         const char* name;
@@ -205,15 +228,20 @@ std::vector<Transition> transitions() {
     };
     for (const auto& s : pausable) {
         const uint32_t left = s.phase;
-        t.push_back({std::string(s.name) + " -> halt by toggle_halt", s.enter, toggle_halt,
-                     PHASE_HALT, [left](const GameState& before, const GameState& g) {
+        t.push_back({std::string(s.name) + " -> halt by toggle_halt",
+                     s.enter,
+                     toggle_halt,
+                     PHASE_HALT,
+                     [left](const GameState& before, const GameState& g) {
                          GameState want = snapshot(before);
                          want.phase = PHASE_HALT;
                          want.phase_before_halt = left;
                          return same_record(want, g);
                      }});
         t.push_back({std::string("halt -> ") + s.name + " by toggle_halt",
-                     after(s.enter, toggle_halt), toggle_halt, s.phase,
+                     after(s.enter, toggle_halt),
+                     toggle_halt,
+                     s.phase,
                      [left](const GameState& before, const GameState& g) {
                          GameState want = snapshot(before);
                          want.phase = left;

@@ -123,19 +123,15 @@ struct FitCase {
 
 const FitCase FIT_CASES[] = {
     {"T on an empty board", 32, ".", 2, 0, 10, 10, true},
-    {"T in a ring of cells shaped to it", 32, "22222/21212/2...2/22.22/12121", 2, 0, 10, 10,
-     true},
-    {"the same ring with the stem's cell taken", 32, "22222/21212/2...2/22222/12121", 2, 0, 10,
-     10, false},
+    {"T in a ring of cells shaped to it", 32, "22222/21212/2...2/22.22/12121", 2, 0, 10, 10, true},
+    {"the same ring with the stem's cell taken", 32, "22222/21212/2...2/22222/12121", 2, 0, 10, 10, false},
     {"one cell on another faction", 32, "...../...../...2./...../.....", 2, 0, 10, 10, false},
     {"one cell on a marked cell", 32, "...../...../...A./...../.....", 2, 0, 10, 10, false},
     {"J over an occupied pivot", 32, "...../...../..1../...../.....", 5, 0, 10, 10, true},
     {"L over an occupied pivot", 32, "...../...../..2../...../.....", 6, 0, 10, 10, true},
-    {"I with one cell left of column 0, whose index ends the row above", 32, ".", 0, 0, 5, 0,
-     false},
+    {"I with one cell left of column 0, whose index ends the row above", 32, ".", 0, 0, 5, 0, false},
     {"I against the left edge", 32, ".", 0, 0, 5, 1, true},
-    {"I with one cell right of the last column, whose index starts the next row", 32, ".", 0, 0,
-     5, 30, false},
+    {"I with one cell right of the last column, whose index starts the next row", 32, ".", 0, 0, 5, 30, false},
     {"I against the right edge", 32, ".", 0, 0, 5, 29, true},
     {"T stem up above row 0", 32, ".", 2, 2, 0, 10, false},
     {"T stem up against the top", 32, ".", 2, 2, 1, 10, true},
@@ -164,9 +160,15 @@ TEST(VectorName, NamesTheFourVectorsAndNothingElse) {
         int32_t vector;
         const char* name;
     } cases[] = {
-        {VECTOR_NORTH, "NORTH"}, {VECTOR_EAST, "EAST"}, {VECTOR_SOUTH, "SOUTH"},
-        {VECTOR_WEST, "WEST"},   {4, "?"},              {-1, "?"},
-        {100, "?"},              {INT_MIN, "?"},        {INT_MAX, "?"},
+        {VECTOR_NORTH, "NORTH"},
+        {VECTOR_EAST, "EAST"},
+        {VECTOR_SOUTH, "SOUTH"},
+        {VECTOR_WEST, "WEST"},
+        {4, "?"},
+        {-1, "?"},
+        {100, "?"},
+        {INT_MIN, "?"},
+        {INT_MAX, "?"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.vector);
@@ -180,8 +182,12 @@ TEST(FactionName, FollowsThePaletteAndTheFaction) {
         int32_t faction;
         const char* name;
     } cases[] = {
-        {0, 1, "AMBER"}, {0, 2, "GREEN"},  {1, 1, "BLUE"},
-        {1, 2, "ORANGE"}, {0, 0, "GREEN"}, {1, 7, "ORANGE"},
+        {0, 1, "AMBER"},
+        {0, 2, "GREEN"},
+        {1, 1, "BLUE"},
+        {1, 2, "ORANGE"},
+        {0, 0, "GREEN"},
+        {1, 7, "ORANGE"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("colorblind ") + std::to_string(c.colorblind) + " faction " +

@@ -60,9 +60,7 @@ constexpr BoardKind BOARD_KINDS[] = {
     {"full_single_faction", 0, 100},
 };
 
-void PrintTo(const BoardKind& kind, std::ostream* os) {
-    *os << kind.name;
-}
+void PrintTo(const BoardKind& kind, std::ostream* os) { *os << kind.name; }
 
 void fill(GameState& g, const BoardKind& kind, std::mt19937& rng) {
     const int32_t n = g.size;
@@ -112,8 +110,8 @@ TEST_P(PurgeModel, AgreesOnEverySize) {
 
             const int32_t result = mark_purges(got);
             const int32_t expected = model_mark_purges(want);
-            const std::string where = std::string(kind.name) + " " + std::to_string(size) + "x" +
-                                      std::to_string(size) + " round " + std::to_string(round);
+            const std::string where = std::string(kind.name) + " " + std::to_string(size) + "x" + std::to_string(size) +
+                                      " round " + std::to_string(round);
             ASSERT_EQ(result, expected) << where;
             ASSERT_EQ(diff_cells(got, want), "") << where;
             ASSERT_EQ(got.threat, want.threat) << where;

@@ -22,9 +22,7 @@ struct PlayMove {
     void (*apply)(GameState& g, std::mt19937& rng);
 };
 
-inline int32_t random_step(std::mt19937& rng) {
-    return static_cast<int32_t>(rng() % 3) - 1;
-}
+inline int32_t random_step(std::mt19937& rng) { return static_cast<int32_t>(rng() % 3) - 1; }
 
 // Weighted so that pieces mostly travel and drop, and freezes are short.
 inline constexpr PlayMove PLAY_MOVES[] = {

@@ -37,8 +37,7 @@ CellCount count_cells(const GameState& g, const int32_t size) {
     return n;
 }
 
-testing::AssertionResult invariants_hold(const GameState& g, const int32_t size,
-                                         const CellCount& n) {
+testing::AssertionResult invariants_hold(const GameState& g, const int32_t size, const CellCount& n) {
     std::ostringstream bad;
     if (g.size != size) bad << "size " << g.size << "; ";
     if (g.piece_kind < 0 || g.piece_kind > 6) bad << "piece_kind " << g.piece_kind << "; ";
@@ -79,8 +78,7 @@ testing::AssertionResult invariants_hold(const GameState& g, const int32_t size,
         bad << "cell byte " << int{g.cells[n.odd_byte_at]} << " at index " << n.odd_byte_at << "; ";
     }
     if (n.stray_at >= 0) {
-        bad << "byte " << int{g.cells[n.stray_at]} << " past the board at index " << n.stray_at
-            << "; ";
+        bad << "byte " << int{g.cells[n.stray_at]} << " past the board at index " << n.stray_at << "; ";
     }
     if (bad.str().empty()) return testing::AssertionSuccess();
     return testing::AssertionFailure() << bad.str();
@@ -89,8 +87,19 @@ testing::AssertionResult invariants_hold(const GameState& g, const int32_t size,
 int32_t locks_so_far(const GameState& g) { return g.threat - THREAT_PER_GROUP * g.purges; }
 
 enum Move {
-    TICK, STRAFE_LEFT, STRAFE_RIGHT, MOVE_SCREEN, ROTATE, HARD_DROP, HALT, SHOW_HELP,
-    DISMISS_HELP, VECTOR_LOCK, COLORBLIND, RESTART, INIT,
+    TICK,
+    STRAFE_LEFT,
+    STRAFE_RIGHT,
+    MOVE_SCREEN,
+    ROTATE,
+    HARD_DROP,
+    HALT,
+    SHOW_HELP,
+    DISMISS_HELP,
+    VECTOR_LOCK,
+    COLORBLIND,
+    RESTART,
+    INIT,
 };
 
 // Ticks dominate so that flashes and cascades run their course.
@@ -98,9 +107,18 @@ constexpr struct {
     Move move;
     int weight;
 } MIX[] = {
-    {TICK, 5000},        {STRAFE_LEFT, 900}, {STRAFE_RIGHT, 900}, {MOVE_SCREEN, 1100},
-    {ROTATE, 800},       {HARD_DROP, 600},   {HALT, 120},         {SHOW_HELP, 50},
-    {DISMISS_HELP, 150}, {VECTOR_LOCK, 80},  {COLORBLIND, 30},    {RESTART, 1},
+    {TICK, 5000},
+    {STRAFE_LEFT, 900},
+    {STRAFE_RIGHT, 900},
+    {MOVE_SCREEN, 1100},
+    {ROTATE, 800},
+    {HARD_DROP, 600},
+    {HALT, 120},
+    {SHOW_HELP, 50},
+    {DISMISS_HELP, 150},
+    {VECTOR_LOCK, 80},
+    {COLORBLIND, 30},
+    {RESTART, 1},
     {INIT, 1},
 };
 constexpr int mix_total() {
@@ -174,8 +192,7 @@ TEST(RandomPlay, KeepsTheRecordSoundOnEveryBoardSize) {
             const int32_t new_locks = locks_so_far(g) - locks;
             ASSERT_TRUE(new_locks == 0 || new_locks == 1) << "step " << step << ": " << new_locks;
             ASSERT_GE(g.purges, purges) << "step " << step;
-            const int32_t erased =
-                phase == PHASE_PURGE && g.phase == PHASE_SETTLE ? before.marked : 0;
+            const int32_t erased = phase == PHASE_PURGE && g.phase == PHASE_SETTLE ? before.marked : 0;
             ASSERT_EQ(cells.occupied, before.occupied + 4 * new_locks - erased)
                 << "step " << step << ", move " << move << ": cells appeared or vanished";
         }

@@ -53,9 +53,7 @@ struct Density {
     uint32_t marked_percent;  // of the occupied cells
 };
 
-void PrintTo(const Density& d, std::ostream* os) {
-    *os << d.name;
-}
+void PrintTo(const Density& d, std::ostream* os) { *os << d.name; }
 
 constexpr Density DENSITIES[] = {
     {"sparse", 10, 0},

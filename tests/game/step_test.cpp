@@ -58,17 +58,23 @@ struct LockCase {
 };
 
 const LockCase LOCK_CASES[] = {
-    {"T with its stem on the last row, south", VECTOR_SOUTH, "...", "222/.2.", 30, 9, 2, 0, 30,
-     10, 2},
+    {"T with its stem on the last row, south", VECTOR_SOUTH, "...", "222/.2.", 30, 9, 2, 0, 30, 10, 2},
     {"I on row 0, north", VECTOR_NORTH, "....", "1111", 0, 9, 0, 0, 0, 10, 1},
     {"I against the east edge", VECTOR_EAST, "....", "2222", 5, 28, 0, 0, 5, 29, 2},
     {"I against the west edge", VECTOR_WEST, "....", "1111", 5, 0, 0, 0, 5, 1, 1},
-    {"T on a cell below its stem, free to move sideways", VECTOR_SOUTH, ".../.../.2.",
-     "111/.1./.2.", 10, 9, 2, 0, 10, 10, 1},
-    {"S east against a cell right of its top", VECTOR_EAST, "...1/....", ".221/22..", 10, 10, 3,
-     0, 10, 11, 2},
-    {"O turned once, north under a cell", VECTOR_NORTH, "1./../..", "1./22/22", 9, 10, 1, 1, 10,
-     11, 2},
+    {"T on a cell below its stem, free to move sideways",
+     VECTOR_SOUTH,
+     ".../.../.2.",
+     "111/.1./.2.",
+     10,
+     9,
+     2,
+     0,
+     10,
+     10,
+     1},
+    {"S east against a cell right of its top", VECTOR_EAST, "...1/....", ".221/22..", 10, 10, 3, 0, 10, 11, 2},
+    {"O turned once, north under a cell", VECTOR_NORTH, "1./../..", "1./22/22", 9, 10, 1, 1, 10, 11, 2},
 };
 
 TEST(StepPiece, LocksAPieceThatCannotMoveAndSpawnsTheNext) {

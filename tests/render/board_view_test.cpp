@@ -7,9 +7,7 @@
 #include "canvas.h"
 
 // A board with nothing on it and no piece or box in the way.
-static void quiet_board(Canvas& canvas) {
-    canvas.app.game.phase = PHASE_SETTLE;
-}
+static void quiet_board(Canvas& canvas) { canvas.app.game.phase = PHASE_SETTLE; }
 
 static void set_cell(Canvas& canvas, const int32_t row, const int32_t col, const uint8_t byte) {
     canvas.app.game.cells[row * canvas.app.game.size + col] = byte;
@@ -21,25 +19,20 @@ struct GridCase {
     int32_t inset;
 };
 
-void PrintTo(const GridCase& c, std::ostream* const out) {
-    *out << c.layout.name;
-}
+void PrintTo(const GridCase& c, std::ostream* const out) { *out << c.layout.name; }
 
-static std::string grid_case_name(const ::testing::TestParamInfo<GridCase>& info) {
-    return info.param.layout.name;
-}
+static std::string grid_case_name(const ::testing::TestParamInfo<GridCase>& info) { return info.param.layout.name; }
 
 class BoardGeometry : public ::testing::TestWithParam<GridCase> {};
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, BoardGeometry,
-    ::testing::Values(GridCase{LAYOUT_32, {0, 160, 320, 480, 640}, 1},
-                      GridCase{LAYOUT_48, {0, 120, 240, 360, 480, 600, 720}, 1},
-                      GridCase{LAYOUT_64, {0, 88, 176, 264, 352, 440, 528, 616, 704}, 0},
-                      GridCase{LAYOUT_40, {0, 144, 288, 432, 576, 720}, 1},
-                      GridCase{LAYOUT_50, {0, 112, 224, 336, 448, 560, 672}, 1},
-                      GridCase{LAYOUT_60, {0, 96, 192, 288, 384, 480, 576, 672}, 1}),
-    grid_case_name);
+INSTANTIATE_TEST_SUITE_P(Layouts, BoardGeometry,
+                         ::testing::Values(GridCase{LAYOUT_32, {0, 160, 320, 480, 640}, 1},
+                                           GridCase{LAYOUT_48, {0, 120, 240, 360, 480, 600, 720}, 1},
+                                           GridCase{LAYOUT_64, {0, 88, 176, 264, 352, 440, 528, 616, 704}, 0},
+                                           GridCase{LAYOUT_40, {0, 144, 288, 432, 576, 720}, 1},
+                                           GridCase{LAYOUT_50, {0, 112, 224, 336, 448, 560, 672}, 1},
+                                           GridCase{LAYOUT_60, {0, 96, 192, 288, 384, 480, 576, 672}, 1}),
+                         grid_case_name);
 
 // Walks one row and one column across the whole board: margin, frame, grid lines and background.
 TEST_P(BoardGeometry, FrameBackgroundAndGridLinesLieWhereTheLayoutPutsThem) {
@@ -62,8 +55,7 @@ TEST_P(BoardGeometry, FrameBackgroundAndGridLinesLieWhereTheLayoutPutsThem) {
     };
     for (int32_t o = -2; o <= end + 1; ++o) {
         expect_pixel(canvas, "row 5 of the board, offset " + std::to_string(o), BOARD_X + o, BOARD_Y + 5, along(o));
-        expect_pixel(canvas, "column 5 of the board, offset " + std::to_string(o), BOARD_X + 5, BOARD_Y + o,
-                     along(o));
+        expect_pixel(canvas, "column 5 of the board, offset " + std::to_string(o), BOARD_X + 5, BOARD_Y + o, along(o));
     }
 
     // Lines include both end points, so every line reaches onto the frame's far edge; where there is a
@@ -107,10 +99,10 @@ TEST_P(BoardGeometry, CellsKeepAGapOnlyWhenLargerThanElevenPixels) {
     };
     const int32_t middle = cell / 2;
     for (int32_t d = -1; d <= cell; ++d) {
-        expect_pixel(canvas, "across cell (8, 8), offset " + std::to_string(d), start + d, canvas.cell_y(8) + middle,
-                     across(d));
-        expect_pixel(canvas, "down cell (8, 8), offset " + std::to_string(d), start + middle, canvas.cell_y(8) + d,
-                     across(d));
+        expect_pixel(
+            canvas, "across cell (8, 8), offset " + std::to_string(d), start + d, canvas.cell_y(8) + middle, across(d));
+        expect_pixel(
+            canvas, "down cell (8, 8), offset " + std::to_string(d), start + middle, canvas.cell_y(8) + d, across(d));
     }
 }
 
@@ -246,27 +238,82 @@ TEST(ActivePiece, CellsOffTheBoardAreSkippedOneByOne) {
         int32_t off_row, off_col;  // where one skipped cell would have been drawn
     };
     const Case cases[] = {
-        {"I across the left edge, first cell off", false, false, 0, 0, 0, 0, 0, 0, R"(
+        {"I across the left edge, first cell off",
+         false,
+         false,
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         R"(
             AAA.
-            ....)", 0, -1},
-        {"I two cells off the left edge", false, false, 0, 0, 3, -1, 2, 0, R"(
+            ....)",
+         0,
+         -1},
+        {"I two cells off the left edge",
+         false,
+         false,
+         0,
+         0,
+         3,
+         -1,
+         2,
+         0,
+         R"(
             ...
             AA.
-            ...)", 3, -1},
-        {"I standing across the top edge", false, false, 0, 1, 0, 5, 0, 4, R"(
+            ...)",
+         3,
+         -1},
+        {"I standing across the top edge",
+         false,
+         false,
+         0,
+         1,
+         0,
+         5,
+         0,
+         4,
+         R"(
             .A.
             .A.
             .A.
-            ...)", -1, 5},
-        {"I across the right edge, last cell off", false, true, 0, 0, 10, -2, 9, -4, R"(
+            ...)",
+         -1,
+         5},
+        {"I across the right edge, last cell off",
+         false,
+         true,
+         0,
+         0,
+         10,
+         -2,
+         9,
+         -4,
+         R"(
             ....
             .AAA
-            ....)", 10, 0},
-        {"I standing across the bottom edge", true, false, 0, 1, -2, 7, -4, 6, R"(
+            ....)",
+         10,
+         0},
+        {"I standing across the bottom edge",
+         true,
+         false,
+         0,
+         1,
+         -2,
+         7,
+         -4,
+         6,
+         R"(
             ...
             .A.
             .A.
-            .A.)", 0, 7},
+            .A.)",
+         0,
+         7},
     };
     for (const Layout& layout : {LAYOUT_32, LAYOUT_64}) {
         for (const Case& c : cases) {
@@ -285,8 +332,11 @@ TEST(ActivePiece, CellsOffTheBoardAreSkippedOneByOne) {
             expect_cells(canvas, row_base + c.top, col_base + c.left, c.picture);
             // Where the skipped cell's square would lie, outside the board, only the margin shows.
             const int32_t half = layout.cell_px / 2;
-            expect_pixel(canvas, "where the skipped cell would be", canvas.cell_x(col_base + c.off_col) + half,
-                         canvas.cell_y(row_base + c.off_row) + half, BACKGROUND);
+            expect_pixel(canvas,
+                         "where the skipped cell would be",
+                         canvas.cell_x(col_base + c.off_col) + half,
+                         canvas.cell_y(row_base + c.off_row) + half,
+                         BACKGROUND);
         }
     }
 }
@@ -298,8 +348,15 @@ TEST(FactionColor, FactionOnePicksTheFirstColumnAndEveryOtherValueTheSecond) {
         Rgba want;
     };
     const Case cases[] = {
-        {false, 1, AMBER}, {false, 2, GREEN}, {false, 0, GREEN}, {false, 3, GREEN}, {false, -1, GREEN},
-        {true, 1, BLUE},   {true, 2, ORANGE}, {true, 0, ORANGE}, {true, 127, ORANGE},
+        {false, 1, AMBER},
+        {false, 2, GREEN},
+        {false, 0, GREEN},
+        {false, 3, GREEN},
+        {false, -1, GREEN},
+        {true, 1, BLUE},
+        {true, 2, ORANGE},
+        {true, 0, ORANGE},
+        {true, 127, ORANGE},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(faction_color(c.colorblind, c.faction), c.want)

@@ -8,17 +8,13 @@
 
 #include "render/font.h"
 
-bool operator==(const Rgba a, const Rgba b) {
-    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
-}
+bool operator==(const Rgba a, const Rgba b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 
 std::ostream& operator<<(std::ostream& out, const Rgba c) {
     return out << '(' << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a) << ')';
 }
 
-void PrintTo(const Layout& layout, std::ostream* const out) {
-    *out << layout.name;
-}
+void PrintTo(const Layout& layout, std::ostream* const out) { *out << layout.name; }
 
 Rgba darkened(const Rgba c) {
     constexpr int KEEP = 255 - 40;

@@ -105,14 +105,13 @@ void expect_uniform(const Canvas& canvas, std::string_view what, Rect area, Rgba
 
 // The region must show exactly the text's glyph pixels in ink and paper everywhere else:
 // scale 1 with an advance of 8, or scale 2 with an advance of 17.
-void expect_text(const Canvas& canvas, std::string_view what, Rect area, int32_t x, int32_t y,
-                 const char* text, int32_t scale, Rgba ink, Rgba paper);
+void expect_text(const Canvas& canvas, std::string_view what, Rect area, int32_t x, int32_t y, const char* text,
+                 int32_t scale, Rgba ink, Rgba paper);
 // The text's own advance box, one pixel wider on each side.
 void expect_text_line(const Canvas& canvas, int32_t x, int32_t y, const char* text, Rgba ink, Rgba paper);
 
 // Outline pixels in ink, the ring just inside in fill, the ring just outside in outside.
-void expect_outlined_box(const Canvas& canvas, std::string_view what, Rect box, Rgba ink, Rgba fill,
-                         Rgba outside);
+void expect_outlined_box(const Canvas& canvas, std::string_view what, Rect box, Rgba ink, Rgba fill, Rgba outside);
 
 // A picture of board cells from (top, left), one text row per board row: '.' board background,
 // 'A' amber, 'G' green, 'B' blue, 'O' orange, '*' flash; blanks around the rows are ignored.

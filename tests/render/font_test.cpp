@@ -54,9 +54,9 @@ static std::vector<std::string_view> picture_rows(const std::string_view picture
 }
 
 // Checks the glyph box at (x, y), each picture pixel a scale x scale square.
-static void expect_glyph_picture(const Canvas& canvas, const std::string_view what, const int32_t x,
-                                 const int32_t y, const int32_t scale, const std::string_view picture,
-                                 const Rgba ink, const Rgba paper) {
+static void expect_glyph_picture(const Canvas& canvas, const std::string_view what, const int32_t x, const int32_t y,
+                                 const int32_t scale, const std::string_view picture, const Rgba ink,
+                                 const Rgba paper) {
     const std::vector<std::string_view> rows = picture_rows(picture);
     ASSERT_EQ(rows.size(), 8u) << what;
     for (int32_t r = 0; r < 8; ++r) {
@@ -65,8 +65,8 @@ static void expect_glyph_picture(const Canvas& canvas, const std::string_view wh
             const Rgba want = rows[r][b] == '#' ? ink : paper;
             for (int32_t dy = 0; dy < scale; ++dy) {
                 for (int32_t dx = 0; dx < scale; ++dx) {
-                    const std::string name = std::string(what) + " row " + std::to_string(r) + " col " +
-                                             std::to_string(b);
+                    const std::string name =
+                        std::string(what) + " row " + std::to_string(r) + " col " + std::to_string(b);
                     expect_pixel(canvas, name, x + b * scale + dx, y + r * scale + dy, want);
                 }
             }
@@ -142,9 +142,15 @@ TEST(GlyphFor, PrintableBytesGetTheirOwnGlyphAndAllOthersTheQuestionMark) {
         int glyph;
     };
     const Case cases[] = {
-        {"zero byte", 0, '?'},     {"control byte", 1, '?'},   {"last control byte", 31, '?'},
-        {"space", 32, ' '},        {"letter", 'A', 'A'},       {"last printable", 126, 126},
-        {"delete", 127, '?'},      {"first high byte", 128, '?'}, {"UTF-8 lead byte", 0xC3, '?'},
+        {"zero byte", 0, '?'},
+        {"control byte", 1, '?'},
+        {"last control byte", 31, '?'},
+        {"space", 32, ' '},
+        {"letter", 'A', 'A'},
+        {"last printable", 126, 126},
+        {"delete", 127, '?'},
+        {"first high byte", 128, '?'},
+        {"UTF-8 lead byte", 0xC3, '?'},
         {"last byte", 255, '?'},
     };
     for (const Case& c : cases) {
@@ -162,8 +168,10 @@ TEST_F(TextTest, ATwelveEightSetsItsTopRowAtFourteenAndFifteen) {
     draw_text(canvas.app.renderer, 12, 8, "A", TEXT);
     expect_glyph_picture(canvas, "A", 12, 8, 1, PICTURE_A, TEXT, BOARD);
     const Probe probes[] = {
-        {"top of the A, left", 14, 8, TEXT},  {"top of the A, right", 15, 8, TEXT},
-        {"left of the top", 13, 8, BOARD},    {"right of the top", 16, 8, BOARD},
+        {"top of the A, left", 14, 8, TEXT},
+        {"top of the A, right", 15, 8, TEXT},
+        {"left of the top", 13, 8, BOARD},
+        {"right of the top", 16, 8, BOARD},
     };
     expect_pixels(canvas, probes);
     expect_uniform(canvas, "row 15, the A's empty bottom row", {8, 15, 16, 1}, BOARD);
@@ -182,8 +190,11 @@ TEST_F(TextTest, BytesOutsidePrintableAsciiDrawTheQuestionMark) {
         const char* text;
     };
     const Case cases[] = {
-        {"control byte 01", "\x01"}, {"control byte 1F", "\x1f"}, {"delete 7F", "\x7f"},
-        {"high byte 80", "\x80"},    {"high byte FF", "\xff"},
+        {"control byte 01", "\x01"},
+        {"control byte 1F", "\x1f"},
+        {"delete 7F", "\x7f"},
+        {"high byte 80", "\x80"},
+        {"high byte FF", "\xff"},
     };
     for (const Case& c : cases) {
         canvas.fill(BOARD);

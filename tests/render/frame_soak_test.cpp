@@ -50,8 +50,8 @@ void expect_board_matches(const Canvas& canvas, int frame) {
             const Rgba want = canvas.seen(cell_seen(g, row, col), y);
             const Rgba found = canvas.at(x, y);
             if (found == want) continue;
-            ADD_FAILURE() << "frame " << frame << ", phase " << g.phase << ", cell (" << row << ", " << col
-                          << ") at (" << x << ", " << y << "): found " << found << ", wanted " << want;
+            ADD_FAILURE() << "frame " << frame << ", phase " << g.phase << ", cell (" << row << ", " << col << ") at ("
+                          << x << ", " << y << "): found " << found << ", wanted " << want;
             return;
         }
     }

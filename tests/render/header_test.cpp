@@ -12,9 +12,7 @@ struct HeaderCase {
     int32_t cb_x;
 };
 
-void PrintTo(const HeaderCase& c, std::ostream* const out) {
-    *out << c.layout.name;
-}
+void PrintTo(const HeaderCase& c, std::ostream* const out) { *out << c.layout.name; }
 
 class Header : public ::testing::TestWithParam<HeaderCase> {};
 

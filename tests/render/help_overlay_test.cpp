@@ -50,8 +50,15 @@ TEST_P(HelpOverlay, BoxAndSeventeenLinesStandInsideTheBoard) {
     expect_uniform(canvas, "above the first line", {inner_x, box.y + 1, inner_w, 36 - 24 - 1}, PANEL);
     for (const HelpLine& line : HELP_LINES) {
         const std::string what = std::string("help line \"") + line.text + "\"";
-        expect_text(canvas, what, {inner_x, BOARD_Y + line.dy, inner_w, 12}, BOARD_X + 28, BOARD_Y + line.dy,
-                    line.text, 1, TEXT, PANEL);
+        expect_text(canvas,
+                    what,
+                    {inner_x, BOARD_Y + line.dy, inner_w, 12},
+                    BOARD_X + 28,
+                    BOARD_Y + line.dy,
+                    line.text,
+                    1,
+                    TEXT,
+                    PANEL);
     }
     expect_uniform(canvas, "below the last line", {inner_x, BOARD_Y + 240, inner_w, 40}, PANEL);
 }

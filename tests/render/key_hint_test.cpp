@@ -13,7 +13,7 @@ TEST(KeyHint, StandsTwentyPixelsAboveTheWindowsBottomEdge) {
         Canvas canvas(c.layout);
         canvas.fill(BACKGROUND);
         draw_key_hint(canvas.app);
-        expect_text_line(canvas, 12, c.y, "Arrows move/soft-drop  A/D strafe  SPC/Z rot  Enter hard  P pause",
-                         DIM_TEXT, BACKGROUND);
+        expect_text_line(
+            canvas, 12, c.y, "Arrows move/soft-drop  A/D strafe  SPC/Z rot  Enter hard  P pause", DIM_TEXT, BACKGROUND);
     }
 }

@@ -22,11 +22,32 @@ struct AllocationCase {
 
 // Proves the counter sees each way in, so that a zero below means something.
 constexpr AllocationCase ALLOCATION_CASES[] = {
-    {"malloc", [] { sink = malloc(24); free(sink); }},
-    {"calloc", [] { sink = calloc(3, 8); free(sink); }},
-    {"realloc", [] { sink = realloc(nullptr, 24); sink = realloc(sink, 4096); free(sink); }},
-    {"operator new", [] { sink = new int(7); delete static_cast<int*>(sink); }},
-    {"operator new[]", [] { sink = new int[7]; delete[] static_cast<int*>(sink); }},
+    {"malloc",
+     [] {
+         sink = malloc(24);
+         free(sink);
+     }},
+    {"calloc",
+     [] {
+         sink = calloc(3, 8);
+         free(sink);
+     }},
+    {"realloc",
+     [] {
+         sink = realloc(nullptr, 24);
+         sink = realloc(sink, 4096);
+         free(sink);
+     }},
+    {"operator new",
+     [] {
+         sink = new int(7);
+         delete static_cast<int*>(sink);
+     }},
+    {"operator new[]",
+     [] {
+         sink = new int[7];
+         delete[] static_cast<int*>(sink);
+     }},
 };
 
 TEST(AllocationCounter, SeesEveryAllocator) {
@@ -40,12 +61,33 @@ TEST(AllocationCounter, SeesEveryAllocator) {
 // Mostly keys of play, so that games last long enough to flash and settle; now and then
 // one of the others, every bound key among them, and keys that do nothing.
 constexpr SDL_Keycode PLAY_KEYS[] = {
-    SDLK_RETURN, SDLK_KP_ENTER, SDLK_SPACE, SDLK_r, SDLK_z, SDLK_a, SDLK_d,
-    SDLK_LEFT,   SDLK_RIGHT,    SDLK_UP,    SDLK_DOWN,
+    SDLK_RETURN,
+    SDLK_KP_ENTER,
+    SDLK_SPACE,
+    SDLK_r,
+    SDLK_z,
+    SDLK_a,
+    SDLK_d,
+    SDLK_LEFT,
+    SDLK_RIGHT,
+    SDLK_UP,
+    SDLK_DOWN,
 };
 constexpr SDL_Keycode OTHER_KEYS[] = {
-    SDLK_c, SDLK_f, SDLK_h, SDLK_F1, SDLK_n, SDLK_p, SDLK_1, SDLK_2, SDLK_3, SDLK_ESCAPE, SDLK_q, SDLK_TAB,
-    SDLK_LSHIFT, SDLK_KP_1,
+    SDLK_c,
+    SDLK_f,
+    SDLK_h,
+    SDLK_F1,
+    SDLK_n,
+    SDLK_p,
+    SDLK_1,
+    SDLK_2,
+    SDLK_3,
+    SDLK_ESCAPE,
+    SDLK_q,
+    SDLK_TAB,
+    SDLK_LSHIFT,
+    SDLK_KP_1,
 };
 
 template <size_t N>

@@ -26,9 +26,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
 
 namespace {
 
-void on_malloc(const volatile void*, size_t) {
-    count_one();
-}
+void on_malloc(const volatile void*, size_t) { count_one(); }
 
 void on_free(const volatile void*) {}
 
@@ -98,29 +96,17 @@ void* new_aligned_block(size_t size, std::align_val_t alignment) {
 
 // The C library's free releases what the replacements above hand out, so the
 // default operator delete stays as it is.
-void* operator new(size_t size) {
-    return new_block(size);
-}
+void* operator new(size_t size) { return new_block(size); }
 
-void* operator new[](size_t size) {
-    return new_block(size);
-}
+void* operator new[](size_t size) { return new_block(size); }
 
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    return new_block(size);
-}
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return new_block(size); }
 
-void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-    return new_block(size);
-}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return new_block(size); }
 
-void* operator new(size_t size, std::align_val_t alignment) {
-    return new_aligned_block(size, alignment);
-}
+void* operator new(size_t size, std::align_val_t alignment) { return new_aligned_block(size, alignment); }
 
-void* operator new[](size_t size, std::align_val_t alignment) {
-    return new_aligned_block(size, alignment);
-}
+void* operator new[](size_t size, std::align_val_t alignment) { return new_aligned_block(size, alignment); }
 
 #endif
 
