@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Entry points for a fresh Debian machine: `make run`, `make test`, `make package`
 # and `make dist`. Each installs only what it needs, then configures and builds with CMake.
 

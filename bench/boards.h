@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Boards the benchmarks start from; every one is built the same way on every run.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game model's hot paths: purge detection, the settle pass, one tick per phase, the hard drop.
 #include <cstdlib>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the benchmarks as usual, then prints their medians as one table, with every
 // frame set against the baseline frame of the same window.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole frames on SDL's software renderer into an offscreen surface of the window's
 // size, each beside a baseline frame that only clears and presents the same surface.
 #include <SDL.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The hardening that Debian builds its own packages with: stack protector,
 # fortified C library calls, a position-independent executable and a
 # read-only relocation table resolved at start-up.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian package, built by scripts/make-deb from this tree's install with
 # dpkg-deb. CPack's DEB generator is not used: it takes the modes of the
 # archive's members from the files it writes, so the package changed with the

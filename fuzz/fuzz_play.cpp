@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer driver: decodes its input into game operations and raw key events on an App
 // without a window, driven by a synthetic clock, and checks the model after every one.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fuzz/play_checks.h"
 
 #include <cstdio>

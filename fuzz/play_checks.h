@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checks the fuzz driver runs after every operation. They live in a file built
 // without coverage feedback: they would otherwise cost more than the game itself
 // and steer the fuzzer toward their own branches.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Application shell: the SDL window and renderer, the layout, the main loop and the keyboard.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/app.h"
 
 static void handle_window_event(App& app, const SDL_WindowEvent& event) {

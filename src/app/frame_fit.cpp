@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/app.h"
 
 // SDL's logical size maps the layout's window coordinates onto the output at the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/app.h"
 
 constexpr int32_t LAYOUT_BOARD_SPAN = 720;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/app.h"
 
 // Differences are unsigned so the rate holds across the wrap of the 32-bit clock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/game.h"
 
 static bool piece_actions_allowed(const GameState& g) { return g.phase == PHASE_ACTIVE && !g.help_shown; }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Board cells eight at a time: one byte per cell in a 64-bit word, the first cell in
 // the low byte. For the board passes that must stay within a few microseconds.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game model: board, pieces, gravity, purges, phases and player actions.
 // Pure C++ with no platform calls; time is counted only in logic ticks.
 #pragma once

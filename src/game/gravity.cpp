@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/game.h"
 
 // Trusts that the piece fits where it stands: its cells are on the board and empty.

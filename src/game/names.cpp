@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/game.h"
 
 const char* vector_name(int32_t vector) {

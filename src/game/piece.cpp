@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/game.h"
 
 CellOffset rotate_offset(int32_t drow, int32_t dcol, int32_t rot) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "render/font.h"
 #include "render/palette.h"
 

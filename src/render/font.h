@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built-in 8x8 bitmap font, drawn one renderer call per set pixel.
 #pragma once
 

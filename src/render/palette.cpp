@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "render/palette.h"
 
 // [colorblind][faction is not 1]

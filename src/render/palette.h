@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colours of the board view and the heads-up display, shared inside the presentation room.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Presentation: draws one whole frame from the App record.
 // Reads the App and its game; the only field it writes is frame_count.
 #pragma once

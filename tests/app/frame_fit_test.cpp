@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole frame mapped onto outputs of other sizes, drawn by SDL's software renderer
 // into an offscreen surface of the output's size, as the window's real output would be.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A windowless App in play: a fresh 32 x 32 game whose piece falls south, so
 // left and right on screen are the strafe axis and Down is the soft drop.
 #pragma once

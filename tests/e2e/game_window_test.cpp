@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real game in a real X server: keys from xdotool, pixels from screenshots.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real game in Xvfb, started the way launchers and shells sometimes leave a process:
 // standard streams closed, standard error a pipe nobody reads, and ended by a signal.
 #include <signal.h>

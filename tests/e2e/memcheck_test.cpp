@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real game under valgrind's memcheck in a private Xvfb: a few seconds of keys, a
 // quit, and then not one invalid access and no leak but the graphics stack's own.
 #include <gtest/gtest.h>

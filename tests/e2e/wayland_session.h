@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A private headless sway for the end-to-end tests: its own runtime folder and
 // sockets, a keyboard that outlives every game, screenshots with grim and keys
 // with wtype. Child processes and Shot come from the X harness.

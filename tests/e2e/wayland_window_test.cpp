@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real game as a native Wayland client of a headless sway at output scale 2:
 // keys from wtype, geometry from swaymsg, pixels from grim.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real game under a real window manager (openbox) on screens of several sizes:
 // the whole window, title bar included, stays on the screen, and the frame fills it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the end-to-end tests need around the real game: child processes with
 // captured output, a private Xvfb, and the game's window as an X client sees it.
 #pragma once

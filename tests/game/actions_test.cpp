@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player actions: what each does where it applies, and that a refused one changes nothing.
 #include <cstdlib>
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Boards written as pictures, so a case reads like the board it sets up and
 // a failure shows the board it found.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Setting up game records for tests and comparing them byte for byte.
 #pragma once
 

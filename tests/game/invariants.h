@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What must hold of a GameState after every operation, whatever was played before.
 // Shared by the soak tests and the fuzz driver, so it reports in text instead of asserting.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // game_init and game_restart: what a new game looks like and how the generator is seeded.
 #include <climits>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every transition of the phase machine, each made by the operation that owns it.
 #include <algorithm>
 #include <functional>

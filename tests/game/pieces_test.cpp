@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seven shapes, their clockwise turn, the fit test and the texts the HUD prints.
 #include <climits>
 #include <string>

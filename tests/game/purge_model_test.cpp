@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mark_purges against a plain model of the rule, one cursor per line, on boards of every
 // size the game accepts, from scattered cells to boards made of long runs.
 #include <cstdint>

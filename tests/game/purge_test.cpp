@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mark_purges over small boards: which cells it marks, what it returns and what it scores.
 #include <string>
 #include <vector>

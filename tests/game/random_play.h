@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A random player for soak runs: mostly ticks, with every player action mixed in,
 // short pauses and help screens, and a new game whenever one ends.
 #pragma once

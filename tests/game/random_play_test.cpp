@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Long random play on every board size, with the record's invariants checked after every step.
 #include <cstdlib>
 #include <random>

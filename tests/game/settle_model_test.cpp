@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // settle_pass against a plain model of one pass: every source visited in the order of
 // its line, away from the vector-side edge, on boards of every size and density, each
 // pass of a whole cascade compared.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // spawn_piece: the draws it takes from rand, the piece it makes of them and where.
 #include <cstdlib>
 #include <vector>

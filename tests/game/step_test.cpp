@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // step_piece: one gravity step toward the vector, or the lock and what follows it.
 #include <cstdlib>
 #include <vector>

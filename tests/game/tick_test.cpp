@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // game_tick: gravity timing, the flash, the settle cascade and chains, counted in ticks.
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the packaging tests share: the build's paths, the installed layout,
 the tools they run, ELF hardening checks and a private X server."""
 import contextlib

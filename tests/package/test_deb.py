@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The Debian package that `make package` builds from this checkout: its name,
 control fields, dependencies and contents, Debian's own checks, its licence and
 changelog, and that the program inside it starts."""

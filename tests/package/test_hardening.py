@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The built program carries the hardening of Debian's own packages, and no
 folder of the machine that built it."""
 import unittest

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The committed icons are what scripts/make-icons draws."""
 import pathlib
 import sys

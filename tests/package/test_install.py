@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """`cmake --install` into a temporary DESTDIR: where every file lands, and
 whether the desktop files, icons and manual page are sound."""
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """NEWS.md is the one list of releases: the metainfo must say the same."""
 import unittest
 import xml.etree.ElementTree as ET

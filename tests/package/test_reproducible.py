@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Two fresh clones of the last commit, in different folders, built one after
 the other with different umasks and checkout times, give the same Debian
 package and the same source tarball byte for byte, with nothing of the build

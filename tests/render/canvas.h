@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pixel-test canvas: an App whose renderer is SDL's software renderer on an offscreen RGBA surface.
 #pragma once
 

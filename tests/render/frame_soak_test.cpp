@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Thousands of frames of random play on the software renderer: after every frame each
 // board cell shows what the model holds there, through flashes, cascades and new games.
 #include <cstdlib>

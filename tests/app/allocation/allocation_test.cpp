@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // After the first frame the program must not touch the heap again: neither the frame,
 // nor a tick, nor a key. The whole process is counted, SDL included.
 #include <cstdlib>

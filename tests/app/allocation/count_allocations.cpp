@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Under AddressSanitizer the sanitizer owns malloc, so its allocation hook does the
 // counting; otherwise this file replaces the C allocator's entry points and the
 // global operator new, and hands each call on to the C library.

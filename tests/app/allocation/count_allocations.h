@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counts every heap allocation the process makes while counting is switched on.
 #pragma once
 

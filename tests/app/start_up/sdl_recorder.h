@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SDL calls that run() makes, recorded in order through the linker's --wrap and
 // forwarded to the real SDL on its dummy video driver. A script injects failures, the
 // clock's readings and the moment a close arrives.
