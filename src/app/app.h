@@ -53,7 +53,7 @@ struct WindowBorders {
     int32_t left;
     int32_t bottom;
     int32_t right;
-    bool operator==(const WindowBorders&) const = default;
+    friend bool operator==(const WindowBorders&, const WindowBorders&) = default;
 };
 struct WindowSize {
     int32_t w;

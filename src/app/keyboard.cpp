@@ -19,9 +19,13 @@ static void resize_to(App& app, int32_t size) {
     game_init(app.game, size);
     apply_layout(app);
 }
-static void board_32(App& app) { resize_to(app, 32); }
-static void board_48(App& app) { resize_to(app, 48); }
-static void board_64(App& app) { resize_to(app, 64); }
+// The three boards the size keys offer.
+constexpr int32_t SMALL_BOARD = 32;
+constexpr int32_t MEDIUM_BOARD = 48;
+constexpr int32_t LARGE_BOARD = 64;
+static void board_32(App& app) { resize_to(app, SMALL_BOARD); }
+static void board_48(App& app) { resize_to(app, MEDIUM_BOARD); }
+static void board_64(App& app) { resize_to(app, LARGE_BOARD); }
 
 // The held state is set before the move, whether or not the move is refused, and
 // the repeat clock is read after it: the first repeat waits a full period.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include "app/app.h"
 
-int main(int, char**) { return run(); }
+// Arguments are ignored.
+int main(int /*argc*/, char** /*argv*/) { return run(); }
