@@ -84,7 +84,7 @@ void ignore_broken_pipes();
 // asked for by name (SDL_VIDEODRIVER, a comma-separated list), the start-up fails: one
 // "SDL_Init: " line, SDL shut down, and true returned.
 bool is_unasked_window_less_driver(const char* driver, const char* asked);
-bool refuse_window_less_fallback();
+bool refuse_window_less_fallback(const char* driver);
 
 // Keyboard.
 void on_key_down(App& app, SDL_Keycode key);

@@ -35,8 +35,8 @@ int run() {
         fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         return 1;
     }
-    if (refuse_window_less_fallback()) return 1;
     const char* const driver = SDL_GetCurrentVideoDriver();
+    if (refuse_window_less_fallback(driver)) return 1;
     if (driver != nullptr) fprintf(stderr, "Vorlune: video driver = %s\n", driver);
 
     App app = {};

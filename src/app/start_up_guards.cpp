@@ -47,8 +47,8 @@ bool is_unasked_window_less_driver(const char* driver, const char* asked) {
     return window_less && (asked == nullptr || !names_driver(asked, driver));
 }
 
-bool refuse_window_less_fallback() {
-    if (!is_unasked_window_less_driver(SDL_GetCurrentVideoDriver(), SDL_GetHint(SDL_HINT_VIDEODRIVER))) return false;
+bool refuse_window_less_fallback(const char* driver) {
+    if (!is_unasked_window_less_driver(driver, SDL_GetHint(SDL_HINT_VIDEODRIVER))) return false;
     fprintf(stderr, "SDL_Init: %s\n", NO_DISPLAY_TEXT);
     SDL_Quit();
     return true;

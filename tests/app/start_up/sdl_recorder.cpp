@@ -134,6 +134,10 @@ int __real_SDL_Init(Uint32 flags);
 const char* __real_SDL_GetCurrentVideoDriver(void);
 SDL_Window* __real_SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags);
 void __real_SDL_SetWindowSize(SDL_Window* window, int w, int h);
+void __real_SDL_SetWindowPosition(SDL_Window* window, int x, int y);
+const char* __real_SDL_GetHint(const char* name);
+int __real_SDL_GetDisplayUsableBounds(int display, SDL_Rect* rect);
+int __real_SDL_RenderSetLogicalSize(SDL_Renderer* renderer, int w, int h);
 SDL_Renderer* __real_SDL_CreateRenderer(SDL_Window* window, int index, Uint32 flags);
 int __real_SDL_SetRenderDrawBlendMode(SDL_Renderer* renderer, SDL_BlendMode mode);
 int __real_SDL_RenderClear(SDL_Renderer* renderer);
@@ -175,6 +179,29 @@ SDL_Window* __wrap_SDL_CreateWindow(const char* title, int x, int y, int w, int 
 void __wrap_SDL_SetWindowSize(SDL_Window* window, int w, int h) {
     note("SDL_SetWindowSize(" + window_name(window) + ", " + std::to_string(w) + ", " + std::to_string(h) + ")");
     __real_SDL_SetWindowSize(window, w, h);
+}
+
+void __wrap_SDL_SetWindowPosition(SDL_Window* window, int x, int y) {
+    note("SDL_SetWindowPosition(" + window_name(window) + ", " + position(x) + ", " + position(y) + ")");
+    __real_SDL_SetWindowPosition(window, x, y);
+}
+
+// Queries, answered from the script where it says so, and not recorded.
+const char* __wrap_SDL_GetHint(const char* name) {
+    if (strcmp(name, SDL_HINT_VIDEODRIVER) == 0) return script.driver_asked_for;
+    return __real_SDL_GetHint(name);
+}
+
+int __wrap_SDL_GetDisplayUsableBounds(int display, SDL_Rect* rect) {
+    if (script.usable.w <= 0 || script.usable.h <= 0) return __real_SDL_GetDisplayUsableBounds(display, rect);
+    *rect = script.usable;
+    return 0;
+}
+
+int __wrap_SDL_RenderSetLogicalSize(SDL_Renderer* renderer, int w, int h) {
+    note("SDL_RenderSetLogicalSize(" + renderer_name(renderer) + ", " + std::to_string(w) + ", " + std::to_string(h) +
+         ")");
+    return __real_SDL_RenderSetLogicalSize(renderer, w, h);
 }
 
 SDL_Renderer* __wrap_SDL_CreateRenderer(SDL_Window* window, int index, Uint32 renderer_flags) {

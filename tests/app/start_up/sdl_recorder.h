@@ -8,9 +8,15 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 struct SdlScript {
     bool init_fails = false;
     bool no_driver_name = false;
+    // SDL_VIDEODRIVER as run() reads it through SDL_GetHint; the driver in use stays dummy.
+    const char* driver_asked_for = "dummy";
+    // The usable area SDL_GetDisplayUsableBounds reports; empty leaves the dummy display's.
+    SDL_Rect usable = {0, 0, 0, 0};
     bool window_fails = false;
     // Attempts of SDL_CreateRenderer that fail, counted from the first; the dummy driver
     // itself has no accelerated renderer, so the first attempt fails there anyway.
