@@ -126,6 +126,15 @@ void queue_close() {
     SDL_PushEvent(&close);
 }
 
+void queue_size_change() {
+    SDL_Event change;
+    memset(&change, 0, sizeof change);
+    change.type = SDL_WINDOWEVENT;
+    change.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    change.window.windowID = SDL_GetWindowID(created_window);
+    SDL_PushEvent(&change);
+}
+
 }  // namespace
 
 extern "C" {
@@ -236,6 +245,7 @@ void __wrap_SDL_RenderPresent(SDL_Renderer* renderer) {
     if (script.hash_frames) record.frame_hashes.push_back(hash_pixels(renderer));
     __real_SDL_RenderPresent(renderer);
     frames += 1;
+    if (frames == script.resize_after_frames) queue_size_change();
     if (frames == script.quit_after_frames) queue_close();
 }
 

@@ -28,6 +28,8 @@ struct SdlScript {
     uint32_t ticks_step = 1;
     // A close is queued once this many frames are on screen.
     int32_t quit_after_frames = 1;
+    // A size change of the window is reported once this many frames are on screen; 0 never.
+    int32_t resize_after_frames = 0;
     bool hash_frames = false;
 };
 
