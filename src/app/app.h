@@ -11,6 +11,11 @@
 constexpr int32_t MAX_TICKS_PER_FRAME = 4;
 constexpr uint32_t REPEAT_MS = 90;
 
+struct WindowSize {
+    int32_t w;
+    int32_t h;
+};
+
 struct App {
     SDL_Window* window;
     SDL_Renderer* renderer;
@@ -19,6 +24,8 @@ struct App {
     int32_t board_px;
     int32_t window_w;
     int32_t window_h;
+    // The size last given to SDL for the window, which the window manager may override.
+    WindowSize asked_size;
     int32_t board_x;
     int32_t board_y;
     uint8_t quit;
@@ -54,10 +61,6 @@ struct WindowBorders {
     int32_t bottom;
     int32_t right;
     friend bool operator==(const WindowBorders&, const WindowBorders&) = default;
-};
-struct WindowSize {
-    int32_t w;
-    int32_t h;
 };
 // The layout's own size where it fits, else the largest size of its proportions that does.
 WindowSize fit_window_size(const SDL_Rect& usable, const WindowBorders& borders, int32_t layout_w, int32_t layout_h);

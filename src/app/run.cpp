@@ -51,6 +51,7 @@ int run() {
         SDL_Quit();
         return 1;
     }
+    app.asked_size = size;
     app.renderer = create_renderer(app.window);
     if (app.renderer == nullptr) {
         fprintf(stderr, "SDL_CreateRenderer: %s\n", SDL_GetError());

@@ -70,12 +70,27 @@ void keep_window_on_screen(App& app, const WindowBorders& borders, const WindowS
     if (place.x != window.x || place.y != window.y) SDL_SetWindowPosition(app.window, place.x, place.y);
 }
 
-// Always sets the size, even an unchanged one, so that a press of the size in play
-// also puts back a window that something else resized.
+// SDL's Wayland driver holds a fixed-size window at the size asked for until the
+// compositor tiles, maximizes or fullscreens it, and then reports the compositor's size.
+// A new size would only shrink the surface inside that tile, and no new configure comes
+// to give the tile back. Elsewhere a size that differs may be a resize still under way.
+static bool compositor_holds_window_size(const App& app) {
+    const char* const driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || SDL_strcmp(driver, "wayland") != 0) return false;
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(app.window, &w, &h);
+    return w != app.asked_size.w || h != app.asked_size.h;
+}
+
+// Sets the size even when unchanged, so that a press of the size in play also puts
+// back a window that something else resized.
 void fit_window_to_display(App& app, const WindowBorders& borders) {
+    if (compositor_holds_window_size(app)) return;
     const SDL_Rect usable = usable_area(SDL_GetWindowDisplayIndex(app.window));
     const WindowSize size = fit_window_size(usable, borders, app.window_w, app.window_h);
     SDL_SetWindowSize(app.window, size.w, size.h);
+    app.asked_size = size;
     keep_window_on_screen(app, borders, size);
 }
 
