@@ -257,16 +257,29 @@ static std::vector<unsigned long> long_list_property(Display* d, Window w, const
     return items;
 }
 
+// Quoted for the shell-like parsing openbox applies to its startup command.
+static std::string single_quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Openbox announces itself on the root window long before it is ready: while it starts up it
+// reads events ahead into a queue of its own, and a map request that lands there late waits
+// until some other event wakes it. A client blocked until its window is mapped (as SDL is)
+// sends none, so both wait for ever. The startup command runs only after that last read.
 bool start_window_manager(const XServer& server, Child& manager) {
+    const std::string ready = server.folder + "/openbox-ready";
     // Its own empty configuration folder, so only the system-wide defaults apply.
-    manager = start_child({"openbox", "--sm-disable"},
+    manager = start_child({"openbox", "--sm-disable", "--startup", "touch " + single_quoted(ready)},
                           {{"DISPLAY", server.display}, {"XDG_CONFIG_HOME", server.folder}},
                           server.folder,
                           "openbox");
     if (manager.pid <= 0) return false;
     return wait_until(milliseconds(10000), [&] {
         XSync(server.connection, False);
-        return !long_list_property(
+        return std::filesystem::exists(ready) &&
+               !long_list_property(
                     server.connection, DefaultRootWindow(server.connection), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW)
                     .empty();
     });

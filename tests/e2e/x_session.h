@@ -87,7 +87,7 @@ std::string unserved_display();
 bool start_x_server(XServer& server, const std::string& screen = "1280x1024x24");
 void stop_x_server(XServer& server);
 
-// Openbox on the server, ready once it has announced itself on the root window.
+// Openbox on the server, ready once it handles every window that is mapped from then on.
 bool start_window_manager(const XServer& server, Child& manager);
 
 struct Rgb {
