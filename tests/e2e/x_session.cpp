@@ -384,10 +384,8 @@ static int32_t shift_of(unsigned long mask) {
     return shift;
 }
 
-bool screenshot(Display* d, Window w, Shot& shot) {
-    int32_t width = 0;
-    int32_t height = 0;
-    if (!window_size(d, w, width, height)) return false;
+// The window's top-left width x height pixels.
+static bool grab(Display* d, Window w, int32_t width, int32_t height, Shot& shot) {
     XImage* image = XGetImage(d, w, 0, 0, width, height, AllPlanes, ZPixmap);
     if (image == nullptr) return false;
     const int32_t r_shift = shift_of(image->red_mask);
@@ -407,6 +405,31 @@ bool screenshot(Display* d, Window w, Shot& shot) {
     }
     XDestroyImage(image);
     return true;
+}
+
+bool screenshot(Display* d, Window w, Shot& shot) {
+    int32_t width = 0;
+    int32_t height = 0;
+    return window_size(d, w, width, height) && grab(d, w, width, height, shot);
+}
+
+// The header band's colour, in its top-left corner whatever the window's scale; under a
+// scanline every other row is dimmed, so a few rows are looked at.
+constexpr Rgb HEADER_BAND = {20, 24, 18};
+constexpr int32_t CORNER = 4;
+
+bool shows_the_game(Display* d, Window w) {
+    int32_t width = 0;
+    int32_t height = 0;
+    Shot shot;
+    if (!window_size(d, w, width, height) || width < CORNER || height < CORNER || !grab(d, w, CORNER, CORNER, shot))
+        return false;
+    for (int32_t y = 0; y < CORNER; ++y) {
+        for (int32_t x = 0; x < CORNER; ++x) {
+            if (shot.at(x, y) == HEADER_BAND) return true;
+        }
+    }
+    return false;
 }
 
 // What a window manager sends when the user clicks the close button.
