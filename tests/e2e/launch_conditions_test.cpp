@@ -43,10 +43,11 @@ protected:
         ASSERT_GT(game.pid, 0) << "could not start " << QUARANTILE_BINARY;
         const bool shown = wait_until(WINDOW_DEADLINE, [&] {
             window = find_window_of(server.connection, game.pid);
-            return window != 0 || wait_for_exit(game, milliseconds(0));
+            return (window != 0 && shows_the_game(server.connection, window)) || wait_for_exit(game, milliseconds(0));
         });
-        ASSERT_TRUE(shown && window != 0)
-            << (game.exited ? "the game ended with wait status " : "no window; status ") << game.status;
+        ASSERT_TRUE(shown && !game.exited)
+            << (game.exited ? "the game ended with wait status " : "no window showing the game; status ")
+            << game.status;
     }
 
     void press(const char* key) {

@@ -75,9 +75,10 @@ protected:
         ASSERT_TRUE(wait_until(START_DEADLINE,
                                [&] {
                                    window = find_managed_window_of(server.connection, game.pid);
-                                   return window != 0;
+                                   return window != 0 && shows_the_game(server.connection, window);
                                }))
-            << "no managed window for the game; stderr: " << read_file(game.err_path);
+            << (window == 0 ? "no managed window for the game" : "the game never drew in its managed window")
+            << "; stderr: " << read_file(game.err_path);
     }
 
     void press(const char* key) {

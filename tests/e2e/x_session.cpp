@@ -257,16 +257,29 @@ static std::vector<unsigned long> long_list_property(Display* d, Window w, const
     return items;
 }
 
+// Quoted for the shell-like parsing openbox applies to its startup command.
+static std::string single_quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Openbox announces itself on the root window long before it is ready: while it starts up it
+// reads events ahead into a queue of its own, and a map request that lands there late waits
+// until some other event wakes it. A client blocked until its window is mapped (as SDL is)
+// sends none, so both wait for ever. The startup command runs only after that last read.
 bool start_window_manager(const XServer& server, Child& manager) {
+    const std::string ready = server.folder + "/openbox-ready";
     // Its own empty configuration folder, so only the system-wide defaults apply.
-    manager = start_child({"openbox", "--sm-disable"},
+    manager = start_child({"openbox", "--sm-disable", "--startup", "touch " + single_quoted(ready)},
                           {{"DISPLAY", server.display}, {"XDG_CONFIG_HOME", server.folder}},
                           server.folder,
                           "openbox");
     if (manager.pid <= 0) return false;
     return wait_until(milliseconds(10000), [&] {
         XSync(server.connection, False);
-        return !long_list_property(
+        return std::filesystem::exists(ready) &&
+               !long_list_property(
                     server.connection, DefaultRootWindow(server.connection), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW)
                     .empty();
     });
@@ -371,10 +384,8 @@ static int32_t shift_of(unsigned long mask) {
     return shift;
 }
 
-bool screenshot(Display* d, Window w, Shot& shot) {
-    int32_t width = 0;
-    int32_t height = 0;
-    if (!window_size(d, w, width, height)) return false;
+// The window's top-left width x height pixels.
+static bool grab(Display* d, Window w, int32_t width, int32_t height, Shot& shot) {
     XImage* image = XGetImage(d, w, 0, 0, width, height, AllPlanes, ZPixmap);
     if (image == nullptr) return false;
     const int32_t r_shift = shift_of(image->red_mask);
@@ -394,6 +405,31 @@ bool screenshot(Display* d, Window w, Shot& shot) {
     }
     XDestroyImage(image);
     return true;
+}
+
+bool screenshot(Display* d, Window w, Shot& shot) {
+    int32_t width = 0;
+    int32_t height = 0;
+    return window_size(d, w, width, height) && grab(d, w, width, height, shot);
+}
+
+// The header band's colour, in its top-left corner whatever the window's scale; under a
+// scanline every other row is dimmed, so a few rows are looked at.
+constexpr Rgb HEADER_BAND = {20, 24, 18};
+constexpr int32_t CORNER = 4;
+
+bool shows_the_game(Display* d, Window w) {
+    int32_t width = 0;
+    int32_t height = 0;
+    Shot shot;
+    if (!window_size(d, w, width, height) || width < CORNER || height < CORNER || !grab(d, w, CORNER, CORNER, shot))
+        return false;
+    for (int32_t y = 0; y < CORNER; ++y) {
+        for (int32_t x = 0; x < CORNER; ++x) {
+            if (shot.at(x, y) == HEADER_BAND) return true;
+        }
+    }
+    return false;
 }
 
 // What a window manager sends when the user clicks the close button.

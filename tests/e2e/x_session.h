@@ -87,7 +87,7 @@ std::string unserved_display();
 bool start_x_server(XServer& server, const std::string& screen = "1280x1024x24");
 void stop_x_server(XServer& server);
 
-// Openbox on the server, ready once it has announced itself on the root window.
+// Openbox on the server, ready once it handles every window that is mapped from then on.
 bool start_window_manager(const XServer& server, Child& manager);
 
 struct Rgb {
@@ -107,6 +107,9 @@ Window find_window_of(Display* d, pid_t pid);
 // The same through the window manager's list of the windows it manages, which
 // it has reparented into frames of its own.
 Window find_managed_window_of(Display* d, pid_t pid);
+// SDL may replace its first window with one made for OpenGL before it draws anything:
+// true once the window shows the header band that every frame of the game starts with.
+bool shows_the_game(Display* d, Window w);
 bool window_size(Display* d, Window w, int32_t& width, int32_t& height);
 // Where the window's inside begins on the screen.
 bool window_origin(Display* d, Window w, int32_t& x, int32_t& y);
