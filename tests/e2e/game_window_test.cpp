@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "x_session.h"
+#include "x_suite.h"
 
 // Found by argument lookup, so it lives beside Rgb.
 static std::ostream& operator<<(std::ostream& out, const Rgb& c) {
@@ -60,21 +60,8 @@ int32_t faction_cells(const Shot& shot) {
     return count;
 }
 
-class GameWindow : public ::testing::Test {
+class GameWindow : public XSuite {
 protected:
-    static void SetUpTestSuite() { x_ready = start_x_server(server); }
-    static void TearDownTestSuite() { stop_x_server(server); }
-
-    void SetUp() override {
-        ASSERT_TRUE(x_ready) << "Xvfb did not start";
-        folder = make_temp_folder();
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override {
-        stop_child(game);
-        remove_folder(folder);
-    }
-
     // Starts the game and waits for its window to be shown with the board drawn.
     void start_game(const EnvEdits& more = {}) {
         // In a sanitizer build, the GL driver and D-Bus keep allocations that SDL_Quit does not
@@ -161,16 +148,8 @@ protected:
         EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);
     }
 
-    static XServer server;
-    static bool x_ready;
-    std::string folder;
-    Child game;
-    Window window = 0;
     Shot shot;
 };
-
-XServer GameWindow::server;
-bool GameWindow::x_ready = false;
 
 struct LocaleCase {
     const char* name;

@@ -8,28 +8,15 @@
 
 #include <ostream>
 
-#include "x_session.h"
+#include "x_suite.h"
 
 namespace {
 
 const milliseconds WINDOW_DEADLINE(10000);
 const milliseconds CHANGE_DEADLINE(5000);
 
-class LaunchConditions : public ::testing::Test {
+class LaunchConditions : public XSuite {
 protected:
-    static void SetUpTestSuite() { x_ready = start_x_server(server); }
-    static void TearDownTestSuite() { stop_x_server(server); }
-
-    void SetUp() override {
-        ASSERT_TRUE(x_ready) << "Xvfb did not start";
-        folder = make_temp_folder();
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override {
-        stop_child(game);
-        remove_folder(folder);
-    }
-
     // Leaks of the GL driver and D-Bus under the sanitizers are not the game's.
     void start_game(const StandardStreams& streams) {
         game = start_child_with_streams({QUARANTILE_BINARY},
@@ -69,16 +56,7 @@ protected:
     bool window_gone() {
         return wait_until(CHANGE_DEADLINE, [&] { return find_window_of(server.connection, game.pid) == 0; });
     }
-
-    static XServer server;
-    static bool x_ready;
-    std::string folder;
-    Child game;
-    Window window = 0;
 };
-
-XServer LaunchConditions::server;
-bool LaunchConditions::x_ready = false;
 
 struct StreamsCase {
     const char* name;
