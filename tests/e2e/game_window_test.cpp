@@ -90,23 +90,6 @@ protected:
             << "; stderr: " << read_file(game.err_path);
     }
 
-    void press(const char* key) {
-        const std::string id = std::to_string(window);
-        ASSERT_EQ(
-            run_command(
-                {"xdotool", "windowfocus", "--sync", id, "key", key}, {{"DISPLAY", server.display}}, CHANGE_DEADLINE),
-            0)
-            << "xdotool could not press " << key;
-    }
-
-    bool size_becomes(int32_t width, int32_t height) {
-        return wait_until(CHANGE_DEADLINE, [&] {
-            int32_t w = 0;
-            int32_t h = 0;
-            return window_size(server.connection, window, w, h) && w == width && h == height;
-        });
-    }
-
     // Takes shots until one shows row y clear of the scanlines with the colour wanted at (x, y).
     ::testing::AssertionResult pixel_becomes(int32_t x, int32_t y, Rgb want) {
         bool clear_shot = false;

@@ -37,22 +37,6 @@ protected:
             << game.status;
     }
 
-    void press(const char* key) {
-        ASSERT_EQ(run_command({"xdotool", "windowfocus", "--sync", std::to_string(window), "key", key},
-                              {{"DISPLAY", server.display}},
-                              CHANGE_DEADLINE),
-                  0)
-            << "xdotool could not press " << key;
-    }
-
-    bool size_becomes(int32_t width, int32_t height) {
-        return wait_until(CHANGE_DEADLINE, [&] {
-            int32_t w = 0;
-            int32_t h = 0;
-            return window_size(server.connection, window, w, h) && w == width && h == height;
-        });
-    }
-
     bool window_gone() {
         return wait_until(CHANGE_DEADLINE, [&] { return find_window_of(server.connection, game.pid) == 0; });
     }

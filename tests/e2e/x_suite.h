@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "x_session.h"
@@ -22,6 +23,24 @@ protected:
     void TearDown() override {
         stop_child(game);
         remove_folder(folder);
+    }
+
+    static constexpr milliseconds KEY_DEADLINE{5000};
+
+    void press(const char* key) {
+        ASSERT_EQ(run_command({"xdotool", "windowfocus", "--sync", std::to_string(window), "key", key},
+                              {{"DISPLAY", server.display}},
+                              KEY_DEADLINE),
+                  0)
+            << "xdotool could not press " << key;
+    }
+
+    bool size_becomes(int32_t width, int32_t height) {
+        return wait_until(KEY_DEADLINE, [&] {
+            int32_t w = 0;
+            int32_t h = 0;
+            return window_size(server.connection, window, w, h) && w == width && h == height;
+        });
     }
 
     static inline XServer server;
