@@ -68,7 +68,7 @@ WindowSize fit_window_size(const SDL_Rect& usable, const WindowBorders& borders,
 SDL_Point keep_window_inside(const SDL_Rect& usable, const WindowBorders& borders, const SDL_Rect& window);
 WindowBorders window_borders(const App& app);
 WindowSize first_window_size(const App& app);
-void keep_window_on_screen(App& app, const WindowBorders& borders, const WindowSize& size);
+void keep_window_on_screen(App& app, const WindowBorders& borders);
 void fit_window_to_display(App& app, const WindowBorders& borders);
 // Refits the window when the decorations differ from the known ones, and remembers them.
 void refit_on_new_borders(App& app, WindowBorders& known);

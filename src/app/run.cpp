@@ -60,7 +60,7 @@ int run() {
         return 1;
     }
     WindowBorders borders = {};
-    keep_window_on_screen(app, borders, size);
+    keep_window_on_screen(app, borders);
     fit_renderer_to_window(app);
     SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_NONE);
 

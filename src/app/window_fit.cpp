@@ -62,9 +62,9 @@ WindowSize first_window_size(const App& app) {
 }
 
 // Judged by the size asked for: the window manager may not have applied it yet.
-void keep_window_on_screen(App& app, const WindowBorders& borders, const WindowSize& size) {
+void keep_window_on_screen(App& app, const WindowBorders& borders) {
     const SDL_Rect usable = usable_area(SDL_GetWindowDisplayIndex(app.window));
-    SDL_Rect window = {0, 0, size.w, size.h};
+    SDL_Rect window = {0, 0, app.asked_size.w, app.asked_size.h};
     SDL_GetWindowPosition(app.window, &window.x, &window.y);
     const SDL_Point place = keep_window_inside(usable, borders, window);
     if (place.x != window.x || place.y != window.y) SDL_SetWindowPosition(app.window, place.x, place.y);
@@ -91,7 +91,7 @@ void fit_window_to_display(App& app, const WindowBorders& borders) {
     const WindowSize size = fit_window_size(usable, borders, app.window_w, app.window_h);
     SDL_SetWindowSize(app.window, size.w, size.h);
     app.asked_size = size;
-    keep_window_on_screen(app, borders, size);
+    keep_window_on_screen(app, borders);
 }
 
 // Window managers report their decorations only after the window is shown.
