@@ -41,13 +41,20 @@ static std::vector<char*> pointers(std::vector<std::string>& strings) {
     return result;
 }
 
-static pid_t spawn(const std::vector<std::string>& argv, const EnvEdits& edits, const std::string& out_path,
-                   const std::string& err_path, int close_fd) {
+// The program on PATH with the edited environment; -1 if it could not be started.
+static pid_t spawn_with(const std::vector<std::string>& argv, const EnvEdits& edits,
+                        const posix_spawn_file_actions_t& actions, const posix_spawnattr_t* attributes) {
     std::vector<std::string> args = argv;
     std::vector<std::string> env = edited_environment(edits);
     std::vector<char*> arg_ptrs = pointers(args);
     std::vector<char*> env_ptrs = pointers(env);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, arg_ptrs[0], &actions, attributes, arg_ptrs.data(), env_ptrs.data()) != 0) pid = -1;
+    return pid;
+}
 
+static pid_t spawn(const std::vector<std::string>& argv, const EnvEdits& edits, const std::string& out_path,
+                   const std::string& err_path, int close_fd) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -55,8 +62,7 @@ static pid_t spawn(const std::vector<std::string>& argv, const EnvEdits& edits, 
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (close_fd >= 0) posix_spawn_file_actions_addclose(&actions, close_fd);
 
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, arg_ptrs[0], &actions, nullptr, arg_ptrs.data(), env_ptrs.data()) != 0) pid = -1;
+    const pid_t pid = spawn_with(argv, edits, actions, nullptr);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
@@ -113,10 +119,6 @@ Child start_child_with_streams(const std::vector<std::string>& argv, const EnvEd
     if (pipe2(dead_pipe, O_CLOEXEC) != 0) return child;
     close(dead_pipe[0]);
 
-    std::vector<std::string> args = argv;
-    std::vector<std::string> env = edited_environment(edits);
-    std::vector<char*> arg_ptrs = pointers(args);
-    std::vector<char*> env_ptrs = pointers(env);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     set_up_stream(actions, 0, streams.in, "", dead_pipe[1]);
@@ -126,8 +128,7 @@ Child start_child_with_streams(const std::vector<std::string>& argv, const EnvEd
     posix_spawnattr_init(&attributes);
     default_signals(attributes);
 
-    if (posix_spawnp(&child.pid, arg_ptrs[0], &actions, &attributes, arg_ptrs.data(), env_ptrs.data()) != 0)
-        child.pid = -1;
+    child.pid = spawn_with(argv, edits, actions, &attributes);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(dead_pipe[1]);
