@@ -8,27 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "render/canvas.h"
 #include "render/render.h"
-
-static bool operator==(const Rgba a, const Rgba b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
-
-static std::ostream& operator<<(std::ostream& out, const Rgba c) {
-    return out << '(' << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ')';
-}
 
 namespace {
 
-constexpr Rgba BACKGROUND = {8, 10, 8, 255};
-constexpr Rgba PANEL = {20, 24, 18, 255};
-constexpr Rgba FRAME = {90, 100, 70, 255};
-constexpr Rgba DIM_TEXT = {120, 130, 90, 255};
-
-// Under a scanline, c * 215 / 255 on the software renderer.
-Rgba darkened(const Rgba c) {
-    const auto part = [](const uint8_t v) { return static_cast<uint8_t>(v * 215 / 255); };
-    return {part(c.r), part(c.g), part(c.b), 255};
-}
-
+// Either row parity may be under a scanline.
 bool shows(const Rgba found, const Rgba c) { return found == c || found == darkened(c); }
 
 // One frame of a game on a board of the given size, drawn onto an output of its own size.
