@@ -14,7 +14,7 @@ VERSION := $(shell sed -n 's/^project.quarantile VERSION \([0-9.]*\).*/\1/p' CMa
 DIST := quarantile-$(VERSION).tar.gz
 CXX_FILES = $(shell find src tests bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
 
-.PHONY: all deps configure build configure-game run test lint format test-asan fuzz-build fuzz-check fuzz \
+.PHONY: all deps configure build configure-game run test test-sdl lint format test-asan fuzz-build fuzz-check fuzz \
 	bench package dist clean
 
 all: build
@@ -52,6 +52,11 @@ test: build
 	$(MAKE) --no-print-directory lint
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz-check test-asan
+
+# The Release suite again on each SDL that other distributions ship (SDL 2.32, and
+# sdl2-compat over SDL 3), built once from Debian 13's source packages into the user's cache.
+test-sdl: build
+	scripts/test-sdl $(BUILD_DIR) $(JOBS)
 
 # The house rules: the formatter's layout, the licence line, and clang-tidy over src/.
 lint: configure

@@ -67,6 +67,9 @@ def make_package(checkout, package_dir, umask=None, jobs=3):
     # Not a sub-make of whatever runs the tests: no job server to share.
     env = {k: v for k, v in os.environ.items() if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL")}
     env.pop("SOURCE_DATE_EPOCH", None)
+    # The package's dependencies are read from the system's own SDL, whichever SDL the
+    # tests themselves run on.
+    env.pop("LD_LIBRARY_PATH", None)
     result = subprocess.run(
         ["make", "-C", str(checkout), "package", f"PACKAGE_DIR={package_dir}", f"JOBS={jobs}"],
         env=env, capture_output=True, text=True, timeout=600,
