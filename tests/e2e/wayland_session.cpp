@@ -165,15 +165,7 @@ bool sway_command(const WaylandSession& session, const std::string& command) {
     return run_command({"swaymsg", command}, {{"SWAYSOCK", session.ipc_socket}}, COMMAND_DEADLINE) == 0;
 }
 
-// Sway refuses to run as root, so a root test hands it to nobody; the game and
-// the tools stay with the test, and root reaches nobody's sockets all the same.
-struct Owner {
-    bool change = false;
-    uid_t uid = 0;
-    gid_t gid = 0;
-};
-
-static Owner compositor_owner() {
+Owner compositor_owner() {
     Owner owner;
     if (geteuid() != 0) return owner;
     const struct passwd* const nobody = getpwnam("nobody");
@@ -330,7 +322,7 @@ SwayWindow sway_window_of(const WaylandSession& session, pid_t pid) {
 }
 
 // Binary PPM: "P6", width, height, the largest value, one blank, then RGB bytes.
-static bool parse_ppm(const std::string& data, Shot& shot) {
+bool parse_ppm(const std::string& data, Shot& shot) {
     std::istringstream header(data);
     std::string magic;
     int32_t width = 0;

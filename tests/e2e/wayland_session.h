@@ -31,6 +31,18 @@ void stop_wayland_session(WaylandSession& session);
 
 bool still_running(Child& child);
 
+// Compositors refuse to run as root, so a root test hands them to nobody; the game and
+// the tools stay with the test, and root reaches nobody's sockets all the same.
+struct Owner {
+    bool change = false;
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+Owner compositor_owner();
+
+// A binary PPM (P6, largest value 255) read into a shot.
+bool parse_ppm(const std::string& data, Shot& shot);
+
 // What a client needs to reach the session's compositor.
 EnvEdits wayland_client_env(const WaylandSession& session);
 

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+// A private GNOME Shell or KWin for the end-to-end tests, each with its own
+// session and system buses, runtime folder and Wayland socket, run by nobody
+// when the tests run as root. Geometry, screenshots and keys go through what
+// each desktop itself offers. Child processes and Shot come from the X harness.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+#include "wayland_session.h"
+#include "x_session.h"
+
+enum Desktop : uint8_t { GNOME, KWIN };
+
+struct Configuration {
+    Desktop desktop;
+    int32_t width;   // in output pixels
+    int32_t height;  // in output pixels
+    double scale;
+};
+
+struct DesktopSession {
+    Configuration screen{};
+    std::string folder;   // XDG_RUNTIME_DIR and HOME of everyone in the session
+    std::string display;  // WAYLAND_DISPLAY, a socket name inside the folder
+    std::string session_bus;
+    Child session_daemon;
+    Child system_daemon;
+    XServer x_server;  // GNOME only: the X server its nested backend draws into
+    Child compositor;
+    int32_t script_count = 0;
+    // In the compositor's logical units: the screen and the top edge that windows must stay below.
+    int32_t logical_w = 0;
+    int32_t logical_h = 0;
+    int32_t top_bar = 0;
+};
+
+// Returns an empty string once the compositor shows its output at the asked scale, else what failed.
+std::string start_desktop_session(DesktopSession& session, const Configuration& screen);
+void stop_desktop_session(DesktopSession& session);
+
+// What a client needs to reach the session's compositor.
+EnvEdits desktop_client_env(const DesktopSession& session);
+
+// A client's window in the compositor's logical units: the content (the client's own
+// surface) and the decorated outline around it (title bar and borders included).
+struct Rect {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+struct DesktopWindow {
+    bool found = false;
+    Rect content;
+    Rect outline;
+};
+
+DesktopWindow desktop_window_of(DesktopSession& session, pid_t pid);
+// Gives the window the keyboard focus, as a click on it would; true once it has it.
+bool desktop_focus(DesktopSession& session, pid_t pid);
+// The whole output, in output pixels.
+bool desktop_screenshot(DesktopSession& session, Shot& shot);
+
+enum Key : uint8_t { KEY_ESCAPE, KEY_1, KEY_2, KEY_3 };
+// One key pressed and released on the seat, as a keyboard would.
+bool desktop_press(DesktopSession& session, Key key);
