@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/app.h"
+#include "app/frame_fit.h"
 
 // SDL's logical size maps the layout's window coordinates onto the output at the
 // largest proportional scale that fits, centred; the clear at the start of each frame

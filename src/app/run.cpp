@@ -2,6 +2,12 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/frame_fit.h"
+#include "app/keyboard.h"
+#include "app/layout.h"
+#include "app/locale.h"
+#include "app/start_up_guards.h"
+#include "app/window_fit.h"
 #include "render/render.h"
 
 static constexpr const char* WINDOW_TITLE = "Vorlune \xE2\x80\x94 Quarantile";

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <climits>
 
-#include "app/app.h"
+#include "app/window_fit.h"
 
 // A display SDL cannot measure does not shrink the window.
 constexpr SDL_Rect UNMEASURED_AREA = {0, 0, INT_MAX / 4, INT_MAX / 4};

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+// The window fitting the usable area of its display, decorations included.
+#pragma once
+
+#include <cstdint>
+
+#include <SDL.h>
+
+#include "app/app.h"
+
+struct WindowBorders {
+    int32_t top;
+    int32_t left;
+    int32_t bottom;
+    int32_t right;
+    friend bool operator==(const WindowBorders&, const WindowBorders&) = default;
+};
+
+// The layout's own size where it fits, else the largest size of its proportions that does.
+WindowSize fit_window_size(const SDL_Rect& usable, const WindowBorders& borders, int32_t layout_w, int32_t layout_h);
+// Where the window (x, y of its inside) must go to lie wholly inside, moved as little as possible.
+SDL_Point keep_window_inside(const SDL_Rect& usable, const WindowBorders& borders, const SDL_Rect& window);
+WindowBorders window_borders(const App& app);
+WindowSize first_window_size(const App& app);
+void keep_window_on_screen(App& app, const WindowBorders& borders);
+void fit_window_to_display(App& app, const WindowBorders& borders);
+// Refits the window when the decorations differ from the known ones, and remembers them.
+void refit_on_new_borders(App& app, WindowBorders& known);
