@@ -36,6 +36,11 @@ struct App {
     int32_t hold_dcol;
     uint32_t last_repeat_ms;
     uint32_t frame_count;
+    // The frame is drawn at the layout's size into this target, when the renderer offers
+    // one, and copied onto the window's output at frame_place; without it the frame goes
+    // straight to the output.
+    SDL_Texture* frame_target;
+    SDL_Rect frame_place;
 };
 
 int run();

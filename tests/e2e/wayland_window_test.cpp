@@ -22,6 +22,7 @@ const char* const TILED = "for_window [title=\"Quarantile\"] floating disable";
 constexpr Rgb BACKGROUND = {8, 10, 8};
 constexpr Rgb BOARD_FRAME = {90, 100, 70};
 constexpr Rgb BOARD_BACKGROUND = {18, 22, 16};
+constexpr Rgb GRID = {28, 34, 24};
 
 constexpr int32_t BOARD_X = 12;
 constexpr int32_t BOARD_Y = 84;
@@ -107,21 +108,19 @@ std::vector<Probe> shot_points(int32_t out_w, int32_t out_h, const Layout& l) {
     return points;
 }
 
-// A scaled position may round either way by one output pixel.
-bool shows_near(const Shot& shot, int32_t x, int32_t y, Rgb want) {
+// A scaled position may round either way by one output pixel. At a whole-number scale the
+// colour must be exact; at any other the frame is scaled smoothly, and the colour wanted
+// must be the nearest of the frame's colours there.
+bool shows_near(const Shot& shot, int32_t x, int32_t y, Rgb want, bool exact) {
     for (int32_t dy = -1; dy <= 1; ++dy) {
         for (int32_t dx = -1; dx <= 1; ++dx) {
             const int32_t px = x + dx;
             const int32_t py = y + dy;
-            if (px >= 0 && py >= 0 && px < shot.width && py < shot.height && shot.at(px, py) == want) return true;
+            if (px < 0 || py < 0 || px >= shot.width || py >= shot.height) continue;
+            const Rgb c = shot.at(px, py);
+            if (c == want) return true;
+            if (!exact && nearest_is(c, want, {BACKGROUND, BOARD_FRAME, BOARD_BACKGROUND})) return true;
         }
-    }
-    return false;
-}
-
-bool has_line(const std::string& text, const std::string& line) {
-    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
-        if (at == 0 || text[at - 1] == '\n') return true;
     }
     return false;
 }
@@ -181,9 +180,11 @@ protected:
                 points_w = shot.width;
                 points_h = shot.height;
             }
+            const double scale = letterbox(shot.width, shot.height, l).scale;
+            const bool exact = scale == static_cast<int32_t>(scale);
             bool all = true;
             for (size_t i = 0; i < points.size(); ++i) {
-                seen[i] = seen[i] || shows_near(shot, points[i].x, points[i].y, points[i].colour);
+                seen[i] = seen[i] || shows_near(shot, points[i].x, points[i].y, points[i].colour, exact);
                 all = all && seen[i];
             }
             return all;
@@ -219,18 +220,40 @@ protected:
     Shot shot;
 };
 
-// With WAYLAND_DEBUG the protocol log shares stderr with the driver line.
-TEST_F(WaylandWindow, RunsOnTheWaylandDriverAtBufferScale2) {
-    ASSERT_NO_FATAL_FAILURE(start_game(FLOATING, {{"WAYLAND_DEBUG", "1"}}));
-    const std::string buffer_scale = ".set_buffer_scale(2)\n";
-    std::string err;
-    wait_until(CHANGE_DEADLINE, [&] {
-        err = read_file(game.err_path);
-        return has_line(err, DRIVER_LINE) && err.find(buffer_scale) != std::string::npos;
+// Sway scales a buffer of less than the output's density up smoothly, so only a buffer drawn
+// at twice the window's size shows the board's left edge sharp: along a row across it, every
+// pixel is the window's background, the frame, the grid or the board's background (lit or dimmed), and
+// the one-pixel frame is exactly two output pixels wide.
+TEST_F(WaylandWindow, DrawsSharplyAtTheOutputsDensity) {
+    ASSERT_NO_FATAL_FAILURE(start_game(FLOATING));
+    const Layout& l = LAYOUTS[0];
+    ASSERT_TRUE(window_becomes(l.window_w, l.window_h)) << "the window is " << window.width << " x " << window.height;
+    const auto is = [](Rgb c, Rgb want) {
+        const Rgb dim = dimmed(want);
+        const auto near = [](uint8_t a, uint8_t b) { return a >= b - 1 && a <= b + 1; };
+        return c == want || (near(c.r, dim.r) && near(c.g, dim.g) && near(c.b, dim.b));
+    };
+    // Clear of the grid's rows.
+    const int32_t y = (BOARD_Y + l.board_px / 2 + 5) * OUTPUT_SCALE;
+    std::string row;
+    const bool sharp = wait_until(CHANGE_DEADLINE, [&] {
+        window = sway_window_of(session, game.pid);
+        if (!wayland_screenshot(session, window, shot) || shot.width != l.window_w * OUTPUT_SCALE) return false;
+        std::ostringstream seen;
+        int32_t frame = 0;
+        bool clean = true;
+        for (int32_t x = (BOARD_X - 4) * OUTPUT_SCALE; x < (BOARD_X + 3) * OUTPUT_SCALE; ++x) {
+            const Rgb c = shot.at(x, y);
+            seen << " " << c;
+            frame += is(c, BOARD_FRAME) ? 1 : 0;
+            clean = clean && (is(c, BACKGROUND) || is(c, BOARD_FRAME) || is(c, GRID) || is(c, BOARD_BACKGROUND));
+        }
+        row = seen.str();
+        return clean && frame == OUTPUT_SCALE;
     });
-    EXPECT_TRUE(has_line(err, DRIVER_LINE)) << "no line \"" << DRIVER_LINE << "\" in stderr";
-    EXPECT_NE(err.find(buffer_scale), std::string::npos) << "no wl_surface.set_buffer_scale(2) in stderr";
+    EXPECT_TRUE(sharp) << "across the board's left edge, row " << y << ":" << row;
     ASSERT_NO_FATAL_FAILURE(quit_with_escape());
+    EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);
 }
 
 TEST_F(WaylandWindow, FloatingWindowKeepsEachLayoutSizeWithTheFrameFillingIt) {
