@@ -85,25 +85,35 @@ Placement letterbox(int32_t out_w, int32_t out_h, const Layout& l) {
     return {scale, (out_w - l.window_w * scale) / 2, (out_h - l.window_h * scale) / 2};
 }
 
+// Where the game's surface lies in a shot of its window: the whole shot, or, where SDL keeps a
+// fixed-size window at its own size inside a tile (SDL 3 does), the layout's size at the
+// output's scale, centred by the compositor.
+struct Surface {
+    int32_t x;
+    int32_t y;
+    int32_t w;
+    int32_t h;
+};
+
 // In output pixels: every frame probe at the middle of its scaled pixel, and the
-// margins outside the placed window, halfway to the edge of the output.
-std::vector<Probe> shot_points(int32_t out_w, int32_t out_h, const Layout& l) {
-    const Placement p = letterbox(out_w, out_h, l);
+// margins outside the placed window, halfway to the edge of the surface.
+std::vector<Probe> shot_points(const Surface& s, const Layout& l) {
+    const Placement p = letterbox(s.w, s.h, l);
     std::vector<Probe> points;
     for (const Probe& probe : frame_probes(l)) {
         points.push_back({probe.what,
-                          int32_t(p.x + (probe.x + 0.5) * p.scale),
-                          int32_t(p.y + (probe.y + 0.5) * p.scale),
+                          s.x + int32_t(p.x + (probe.x + 0.5) * p.scale),
+                          s.y + int32_t(p.y + (probe.y + 0.5) * p.scale),
                           probe.colour});
     }
     constexpr double SMALLEST_MARGIN = 4;
     if (p.x >= SMALLEST_MARGIN) {
-        points.push_back({"left margin", int32_t(p.x / 2), out_h / 2, BACKGROUND});
-        points.push_back({"right margin", out_w - 1 - int32_t(p.x / 2), out_h / 2, BACKGROUND});
+        points.push_back({"left margin", s.x + int32_t(p.x / 2), s.y + s.h / 2, BACKGROUND});
+        points.push_back({"right margin", s.x + s.w - 1 - int32_t(p.x / 2), s.y + s.h / 2, BACKGROUND});
     }
     if (p.y >= SMALLEST_MARGIN) {
-        points.push_back({"top margin", out_w / 2, int32_t(p.y / 2), BACKGROUND});
-        points.push_back({"bottom margin", out_w / 2, out_h - 1 - int32_t(p.y / 2), BACKGROUND});
+        points.push_back({"top margin", s.x + s.w / 2, s.y + int32_t(p.y / 2), BACKGROUND});
+        points.push_back({"bottom margin", s.x + s.w / 2, s.y + s.h - 1 - int32_t(p.y / 2), BACKGROUND});
     }
     return points;
 }
@@ -163,41 +173,63 @@ protected:
     }
 
     // Takes shots of the window until every point has shown its colour clear of the
-    // scanlines, which dim alternate rows on alternate frames.
-    ::testing::AssertionResult frame_fills_window(const Layout& l) {
-        std::vector<Probe> points;
-        std::vector<bool> seen;
+    // scanlines, which dim alternate rows on alternate frames. With in_tile, the surface may
+    // also be the layout's size centred in the window (see Surface).
+    ::testing::AssertionResult frame_fills_window(const Layout& l, bool in_tile = false) {
+        struct Candidate {
+            Surface surface;
+            std::vector<Probe> points;
+            std::vector<bool> seen;
+        };
+        std::vector<Candidate> candidates;
         bool shot_taken = false;
         int32_t points_w = 0;
         int32_t points_h = 0;
-        wait_until(CHANGE_DEADLINE, [&] {
+        const bool filled = wait_until(CHANGE_DEADLINE, [&] {
             window = sway_window_of(session, game.pid);
             if (!wayland_screenshot(session, window, shot)) return false;
             shot_taken = true;
             if (shot.width != points_w || shot.height != points_h) {
-                points = shot_points(shot.width, shot.height, l);
-                seen.assign(points.size(), false);
                 points_w = shot.width;
                 points_h = shot.height;
+                std::vector<Surface> surfaces = {{0, 0, shot.width, shot.height}};
+                const int32_t own_w = l.window_w * OUTPUT_SCALE;
+                const int32_t own_h = l.window_h * OUTPUT_SCALE;
+                if (in_tile && own_w < shot.width && own_h < shot.height)
+                    surfaces.push_back({(shot.width - own_w) / 2, (shot.height - own_h) / 2, own_w, own_h});
+                candidates.clear();
+                for (const Surface& surface : surfaces) {
+                    std::vector<Probe> points = shot_points(surface, l);
+                    candidates.push_back({surface, points, std::vector<bool>(points.size(), false)});
+                }
             }
-            const double scale = letterbox(shot.width, shot.height, l).scale;
-            const bool exact = scale == static_cast<int32_t>(scale);
-            bool all = true;
-            for (size_t i = 0; i < points.size(); ++i) {
-                seen[i] = seen[i] || shows_near(shot, points[i].x, points[i].y, points[i].colour, exact);
-                all = all && seen[i];
+            bool any = false;
+            for (Candidate& c : candidates) {
+                const double scale = letterbox(c.surface.w, c.surface.h, l).scale;
+                const bool exact = scale == static_cast<int32_t>(scale);
+                bool all = true;
+                for (size_t i = 0; i < c.points.size(); ++i) {
+                    const Probe& p = c.points[i];
+                    c.seen[i] = c.seen[i] || shows_near(shot, p.x, p.y, p.colour, exact);
+                    all = all && c.seen[i];
+                }
+                any = any || all;
             }
-            return all;
+            return any;
         });
         if (!shot_taken) return ::testing::AssertionFailure() << "grim took no shot of the window";
+        if (filled) return ::testing::AssertionSuccess();
         std::ostringstream missed;
-        for (size_t i = 0; i < points.size(); ++i) {
-            if (seen[i]) continue;
-            const Probe& p = points[i];
-            missed << "\n  " << p.what << " at (" << p.x << ", " << p.y << ") is " << shot.at(p.x, p.y) << ", wanted "
-                   << p.colour;
+        for (const Candidate& c : candidates) {
+            missed << "\n  placed in " << c.surface.w << " x " << c.surface.h << " at (" << c.surface.x << ", "
+                   << c.surface.y << "):";
+            for (size_t i = 0; i < c.points.size(); ++i) {
+                if (c.seen[i]) continue;
+                const Probe& p = c.points[i];
+                missed << "\n    " << p.what << " at (" << p.x << ", " << p.y << ") is " << shot.at(p.x, p.y)
+                       << ", wanted " << p.colour;
+            }
         }
-        if (missed.str().empty()) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
                << "in a shot of " << shot.width << " x " << shot.height << ":" << missed.str();
     }
@@ -275,8 +307,10 @@ TEST_F(WaylandWindow, FloatingWindowKeepsEachLayoutSizeWithTheFrameFillingIt) {
     EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);
 }
 
-// Sway gives a tiled window the whole tile, larger than any layout: the frame must
-// be scaled up into it and centred, the margins in the background colour.
+// Sway gives a tiled window the whole tile, larger than any layout. SDL 2 adopts the tile's
+// size: the frame must be scaled up into it and centred, the margins in the background colour.
+// SDL 3 keeps a fixed-size window at its own size and sway centres it in the tile: the frame
+// must then fill that surface. Either way the whole frame shows.
 class WaylandLetterbox : public WaylandWindow {
 protected:
     void start_tiled_game() {
@@ -289,7 +323,7 @@ protected:
 
 TEST_F(WaylandLetterbox, TiledWindowShowsTheFrameScaledAndCentred) {
     ASSERT_NO_FATAL_FAILURE(start_tiled_game());
-    EXPECT_TRUE(frame_fills_window(LAYOUTS[0]));
+    EXPECT_TRUE(frame_fills_window(LAYOUTS[0], true));
     ASSERT_NO_FATAL_FAILURE(quit_with_escape());
     EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);
 }
@@ -301,7 +335,7 @@ TEST_F(WaylandLetterbox, TiledWindowKeepsTheFrameScaledAndCentredAfterEachSizeKe
         if (l.key == nullptr) continue;
         SCOPED_TRACE(l.key);
         ASSERT_NO_FATAL_FAILURE(press(l.key));
-        EXPECT_TRUE(frame_fills_window(l));
+        EXPECT_TRUE(frame_fills_window(l, true));
     }
     ASSERT_NO_FATAL_FAILURE(quit_with_escape());
     EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);
