@@ -16,6 +16,17 @@ struct WindowBorders {
     friend bool operator==(const WindowBorders&, const WindowBorders&) = default;
 };
 
+// What the window may take of a display: its usable area, and the decorations around it.
+struct WindowRoom {
+    SDL_Rect usable;
+    WindowBorders borders;
+};
+// SDL's Wayland driver sees neither the desktop's panels nor the window's decorations: it
+// reports the whole output as usable and borders of 0. There the room allows for the largest
+// panel and title bar the common desktops draw, so that the whole window fits wherever the
+// compositor puts it; where the decorations are known, they are taken as they are.
+WindowRoom allow_for_unseen_desktop(const SDL_Rect& usable, const WindowBorders& borders, bool desktop_unseen);
+
 // The layout's own size where it fits, else the largest size of its proportions that does.
 WindowSize fit_window_size(const SDL_Rect& usable, const WindowBorders& borders, int32_t layout_w, int32_t layout_h);
 // Where the window (x, y of its inside) must go to lie wholly inside, moved as little as possible.

@@ -16,6 +16,8 @@ const char* const DRIVER_LINE = "Vorlune: video driver = dummy\n";
 // The start-up in steps; the dummy driver has no accelerated renderer of its own.
 const Calls INIT = {"SDL_Init(TIMER|VIDEO)"};
 const Calls DRIVER = {"SDL_GetCurrentVideoDriver()"};
+// The window fit asks whether SDL can see the desktop's panels and decorations (not on Wayland).
+const Calls ROOM = {"SDL_GetCurrentVideoDriver()"};
 const Calls WINDOW = {
     "SDL_CreateWindow(\"Vorlune \xE2\x80\x94 Quarantile\", CENTERED, CENTERED, 664, 764, SHOWN|ALLOW_HIGHDPI)"};
 const Calls ACCELERATED = {"SDL_CreateRenderer(window, -1, ACCELERATED|PRESENTVSYNC)"};
@@ -54,17 +56,17 @@ struct StartUpCase {
 const StartUpCase StartUpCases[] = {
     {"a good start-up shows its first frame before it reads an event",
      SdlScript{.quit_after_frames = 2},
-     joined({INIT, DRIVER, WINDOW, ACCELERATED, SOFTWARE, TARGET, FIT, FIRST_FRAME, PASS, PASS, SHUT_DOWN}),
+     joined({INIT, DRIVER, ROOM, WINDOW, ACCELERATED, SOFTWARE, TARGET, FIT, FIRST_FRAME, PASS, PASS, SHUT_DOWN}),
      0,
      DRIVER_LINE},
     {"an accelerated renderer is all it asks for",
      SdlScript{.accelerated_available = true, .quit_after_frames = 2},
-     joined({INIT, DRIVER, WINDOW, ACCELERATED, TARGET, FIT, FIRST_FRAME, PASS, PASS, SHUT_DOWN}),
+     joined({INIT, DRIVER, ROOM, WINDOW, ACCELERATED, TARGET, FIT, FIRST_FRAME, PASS, PASS, SHUT_DOWN}),
      0,
      DRIVER_LINE},
     {"a driver without a name prints no driver line",
      SdlScript{.no_driver_name = true, .quit_after_frames = 2},
-     joined({INIT, DRIVER, WINDOW, ACCELERATED, SOFTWARE, TARGET, FIT, FIRST_FRAME, PASS, PASS, SHUT_DOWN}),
+     joined({INIT, DRIVER, ROOM, WINDOW, ACCELERATED, SOFTWARE, TARGET, FIT, FIRST_FRAME, PASS, PASS, SHUT_DOWN}),
      0,
      ""},
     {"a window-less driver that nobody asked for by name is refused without a driver line",
@@ -80,6 +82,7 @@ const StartUpCase StartUpCases[] = {
      joined(
          {INIT,
           DRIVER,
+          ROOM,
           {"SDL_CreateWindow(\"Vorlune \xE2\x80\x94 Quarantile\", CENTERED, CENTERED, 521, 600, SHOWN|ALLOW_HIGHDPI)"},
           ACCELERATED,
           SOFTWARE,
@@ -96,6 +99,7 @@ const StartUpCase StartUpCases[] = {
      SdlScript{.quit_after_frames = 3, .resize_after_frames = 2},
      joined({INIT,
              DRIVER,
+             ROOM,
              WINDOW,
              ACCELERATED,
              SOFTWARE,
@@ -117,12 +121,12 @@ const StartUpCase StartUpCases[] = {
      "SDL_Init: injected init failure\n"},
     {"a window failing quits SDL",
      SdlScript{.window_fails = true},
-     joined({INIT, DRIVER, WINDOW, {"SDL_Quit()"}}),
+     joined({INIT, DRIVER, ROOM, WINDOW, {"SDL_Quit()"}}),
      1,
      std::string(DRIVER_LINE) + "SDL_CreateWindow: injected window failure\n"},
     {"both renderers failing destroy the window and quit SDL, reporting the second failure",
      SdlScript{.renderer_failures = 2},
-     joined({INIT, DRIVER, WINDOW, ACCELERATED, SOFTWARE, {"SDL_DestroyWindow(window)", "SDL_Quit()"}}),
+     joined({INIT, DRIVER, ROOM, WINDOW, ACCELERATED, SOFTWARE, {"SDL_DestroyWindow(window)", "SDL_Quit()"}}),
      1,
      std::string(DRIVER_LINE) + "SDL_CreateRenderer: injected renderer failure 2\n"},
 };
