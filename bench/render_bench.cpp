@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/app.h"
+#include "app/layout.h"
 #include "bench/boards.h"
 #include "render/render.h"
 

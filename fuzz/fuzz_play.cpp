@@ -7,6 +7,8 @@
 #include <SDL.h>
 
 #include "app/app.h"
+#include "app/keyboard.h"
+#include "app/layout.h"
 #include "fuzz/play_checks.h"
 #include "game/game.h"
 #include "render/render.h"

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/app.h"
+#include "app/layout.h"
 #include "game/invariants.h"
 
 [[noreturn]] void fail(const char* what, const char* text);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "app/app.h"
+#include "app/frame_fit.h"
+#include "app/keyboard.h"
 
 static void handle_window_event(App& app, const SDL_WindowEvent& event) {
     if (event.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/app.h"
+#include "app/keyboard.h"
 
 static bool any_key_held(const App& app) {
     return app.strafe_left_held || app.strafe_right_held || app.hold_drow != 0 || app.hold_dcol != 0;

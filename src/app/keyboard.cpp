@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "app/app.h"
+#include "app/keyboard.h"
+#include "app/layout.h"
 
 struct KeyBinding {
     SDL_Keycode key;

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "app/app.h"
+#include "app/layout.h"
+#include "app/frame_fit.h"
+#include "app/window_fit.h"
 
 constexpr int32_t LAYOUT_BOARD_SPAN = 720;
 constexpr int32_t MAX_CELL_PX = 20;

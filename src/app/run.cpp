@@ -2,6 +2,12 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/frame_fit.h"
+#include "app/keyboard.h"
+#include "app/layout.h"
+#include "app/locale.h"
+#include "app/start_up_guards.h"
+#include "app/window_fit.h"
 #include "render/render.h"
 
 static constexpr const char* WINDOW_TITLE = "Vorlune \xE2\x80\x94 Quarantile";
@@ -31,6 +37,7 @@ int run() {
     reopen_closed_standard_streams();
     ignore_broken_pipes();
     use_utf8_ctype();
+    ask_for_native_pixel_density();
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
         fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         return 1;
@@ -59,6 +66,7 @@ int run() {
         SDL_Quit();
         return 1;
     }
+    app.frame_target = create_frame_target(app.renderer);
     WindowBorders borders = {};
     keep_window_on_screen(app, borders);
     fit_renderer_to_window(app);
@@ -68,6 +76,7 @@ int run() {
     render_frame(app);
     while (!app.quit) run_pass(app, anchor, borders);
 
+    // The renderer frees its textures, the frame target among them.
     SDL_DestroyRenderer(app.renderer);
     SDL_DestroyWindow(app.window);
     SDL_Quit();

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app.h"
+#include <SDL.h>
+
+#include "app/start_up_guards.h"
 
 // SDL's drivers that show no window: the game would run unseen on them.
 // evdev is the dummy driver reading the keyboard devices itself.

@@ -1,10 +1,27 @@
 // SPDX-License-Identifier: MIT
 #include <climits>
 
-#include "app/app.h"
+#include "app/window_fit.h"
 
 // A display SDL cannot measure does not shrink the window.
 constexpr SDL_Rect UNMEASURED_AREA = {0, 0, INT_MAX / 4, INT_MAX / 4};
+
+// In logical pixels: Plasma's default panel (44) or GNOME's top bar (32), on whichever edge;
+// the title bar of Breeze, of GNOME's own decorations, or of libdecor's (up to 37).
+constexpr int32_t UNSEEN_PANEL = 48;
+constexpr int32_t UNSEEN_TITLE_BAR = 40;
+
+WindowRoom allow_for_unseen_desktop(const SDL_Rect& usable, const WindowBorders& borders, const bool desktop_unseen) {
+    if (!desktop_unseen) return WindowRoom{usable, borders};
+    const SDL_Rect room = {usable.x, usable.y, usable.w - UNSEEN_PANEL, usable.h - UNSEEN_PANEL};
+    if (!(borders == WindowBorders{})) return WindowRoom{room, borders};
+    return WindowRoom{room, WindowBorders{UNSEEN_TITLE_BAR, 0, 0, 0}};
+}
+
+static bool on_wayland() {
+    const char* const driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && SDL_strcmp(driver, "wayland") == 0;
+}
 
 WindowSize fit_window_size(const SDL_Rect& usable, const WindowBorders& borders, const int32_t layout_w,
                            const int32_t layout_h) {
@@ -56,9 +73,15 @@ WindowBorders window_borders(const App& app) {
     return WindowBorders{top, left, bottom, right};
 }
 
+// The room for a window on a display, decorations as far as they are known.
+static WindowRoom room_on(const int display, const WindowBorders& borders) {
+    return allow_for_unseen_desktop(usable_area(display), borders, on_wayland());
+}
+
 // Before the window exists: the display it will be centred on, no decorations yet.
 WindowSize first_window_size(const App& app) {
-    return fit_window_size(usable_area(0), WindowBorders{}, app.window_w, app.window_h);
+    const WindowRoom room = room_on(0, WindowBorders{});
+    return fit_window_size(room.usable, room.borders, app.window_w, app.window_h);
 }
 
 // Judged by the size asked for: the window manager may not have applied it yet.
@@ -75,8 +98,7 @@ void keep_window_on_screen(App& app, const WindowBorders& borders) {
 // A new size would only shrink the surface inside that tile, and no new configure comes
 // to give the tile back. Elsewhere a size that differs may be a resize still under way.
 static bool compositor_holds_window_size(const App& app) {
-    const char* const driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || SDL_strcmp(driver, "wayland") != 0) return false;
+    if (!on_wayland()) return false;
     int w = 0;
     int h = 0;
     SDL_GetWindowSize(app.window, &w, &h);
@@ -87,8 +109,8 @@ static bool compositor_holds_window_size(const App& app) {
 // back a window that something else resized.
 void fit_window_to_display(App& app, const WindowBorders& borders) {
     if (compositor_holds_window_size(app)) return;
-    const SDL_Rect usable = usable_area(SDL_GetWindowDisplayIndex(app.window));
-    const WindowSize size = fit_window_size(usable, borders, app.window_w, app.window_h);
+    const WindowRoom room = room_on(SDL_GetWindowDisplayIndex(app.window), borders);
+    const WindowSize size = fit_window_size(room.usable, room.borders, app.window_w, app.window_h);
     SDL_SetWindowSize(app.window, size.w, size.h);
     app.asked_size = size;
     keep_window_on_screen(app, borders);

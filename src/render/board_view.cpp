@@ -79,10 +79,28 @@ void draw_cell(const App& app, const int32_t row, const int32_t col, const Rgba 
     SDL_RenderFillRect(renderer, &mark);
 }
 
-void render_frame(App& app) {
+// Into the shell's frame target where there is one, else straight onto the output.
+static void begin_frame(const App& app) {
+    if (app.frame_target != nullptr) SDL_SetRenderTarget(app.renderer, app.frame_target);
+    set_draw_color(app.renderer, COLOR_BACKGROUND);
+    SDL_RenderClear(app.renderer);
+}
+
+// The output is cleared whole, so the margins around the frame's place show the background.
+static void present_frame(const App& app) {
     SDL_Renderer* const renderer = app.renderer;
-    set_draw_color(renderer, COLOR_BACKGROUND);
-    SDL_RenderClear(renderer);
+    if (app.frame_target != nullptr) {
+        SDL_SetRenderTarget(renderer, nullptr);
+        set_draw_color(renderer, COLOR_BACKGROUND);
+        SDL_RenderClear(renderer);
+        const SDL_Rect frame = {0, 0, app.window_w, app.window_h};
+        SDL_RenderCopy(renderer, app.frame_target, &frame, &app.frame_place);
+    }
+    SDL_RenderPresent(renderer);
+}
+
+void render_frame(App& app) {
+    begin_frame(app);
 
     draw_header(app);
     draw_board_frame(app);
@@ -95,5 +113,5 @@ void render_frame(App& app) {
     draw_key_hint(app);
     draw_scanlines(app);  // reads frame_count before it is raised
     ++app.frame_count;
-    SDL_RenderPresent(renderer);
+    present_frame(app);
 }

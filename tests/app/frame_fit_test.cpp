@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The whole frame mapped onto outputs of other sizes, drawn by SDL's software renderer
 // into an offscreen surface of the output's size, as the window's real output would be.
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <vector>
@@ -8,13 +9,29 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "app/frame_fit.h"
+#include "app/layout.h"
 #include "render/canvas.h"
 #include "render/render.h"
 
 namespace {
 
-// Either row parity may be under a scanline.
-bool shows(const Rgba found, const Rgba c) { return found == c || found == darkened(c); }
+// Scaled smoothly by s < 1, a one-pixel line keeps at least 1 - 1 / 2s of its colour in its
+// nearest row: a sixth at 0.6, less a sixth of that under a scanline.
+constexpr double LINE_SHARE = 0.1;
+constexpr double INK_SHARE = 0.3;
+
+// How far c has come from `from` toward `to`: 0 at from, 1 at to, per-channel sums.
+double share_toward(const Rgba c, const Rgba from, const Rgba to) {
+    const int32_t whole = (to.r - from.r) + (to.g - from.g) + (to.b - from.b);
+    const int32_t part = (c.r - from.r) + (c.g - from.g) + (c.b - from.b);
+    return static_cast<double>(part) / whole;
+}
+
+// The band's colour, lit or under a scanline, perhaps blended with the margin at its ends.
+bool panel_like(const Rgba c) {
+    return share_toward(c, BACKGROUND, PANEL) >= 0.5 && share_toward(c, BACKGROUND, PANEL) <= 1.1;
+}
 
 // One frame of a game on a board of the given size, drawn onto an output of its own size.
 struct Output {
@@ -26,7 +43,9 @@ struct Output {
         SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_NONE);
         game_init(app.game, board);
         compute_layout(app);
-        if (fitted) fit_renderer_to_window(app);
+        if (!fitted) return;
+        app.frame_target = create_frame_target(app.renderer);
+        fit_renderer_to_window(app);
     }
     ~Output() {
         if (app.renderer) SDL_DestroyRenderer(app.renderer);
@@ -142,26 +161,26 @@ TEST_F(Letterbox, TheFrameFillsTheLargestCentredRectangle) {
 
         // The header band runs from the content's left edge to its right edge.
         const int32_t band_y = sy(30);
-        EXPECT_TRUE(shows(out.at(in.x, band_y), PANEL)) << "band, left end: " << out.at(in.x, band_y);
-        EXPECT_TRUE(shows(out.at(in.x + in.w - 1, band_y), PANEL))
+        EXPECT_TRUE(panel_like(out.at(in.x, band_y))) << "band, left end: " << out.at(in.x, band_y);
+        EXPECT_TRUE(panel_like(out.at(in.x + in.w - 1, band_y)))
             << "band, right end: " << out.at(in.x + in.w - 1, band_y);
-        // The board frame's left edge, one scaled pixel wide, with the window's background left of it.
-        const int32_t frame_x = sx(app.board_x - 1);
+        // The board frame's left edge: the first pixel from the left margin that leans toward it.
         const int32_t frame_y = sy(app.board_y + app.board_px / 2);
-        EXPECT_TRUE(shows(out.at(frame_x, frame_y), FRAME) || shows(out.at(frame_x, frame_y + 1), FRAME))
-            << "board frame at (" << frame_x << ", " << frame_y << "): " << out.at(frame_x, frame_y);
-        EXPECT_TRUE(shows(out.at(frame_x - 1, frame_y), BACKGROUND))
-            << "left of the frame: " << out.at(frame_x - 1, frame_y);
+        int32_t frame_x = 0;
+        while (frame_x < c.output_w && share_toward(out.at(frame_x, frame_y), BACKGROUND, FRAME) < LINE_SHARE) {
+            ++frame_x;
+        }
+        EXPECT_NEAR(frame_x, sx(app.board_x - 1), 1) << "the board frame's left edge in row " << frame_y;
 
         // The key hint's ink lies in its own scaled rows, below the board, starting at its scaled x.
-        const int32_t hint_top = sy(app.window_h - 20);
-        const int32_t hint_bottom = sy(app.window_h - 12);
+        const int32_t hint_top = sy(app.window_h - 20) - 1;
+        const int32_t hint_bottom = sy(app.window_h - 12) + 1;
         int32_t ink = 0;
         int32_t misplaced = 0;
         int32_t leftmost = c.output_w;
         for (int32_t y = sy(app.board_y + app.board_px + 2); y < in.y + in.h; ++y) {
             for (int32_t x = in.x; x < in.x + in.w; ++x) {
-                if (!shows(out.at(x, y), DIM_TEXT)) continue;
+                if (share_toward(out.at(x, y), BACKGROUND, DIM_TEXT) < INK_SHARE) continue;
                 ink += 1;
                 if (y < hint_top || y > hint_bottom) misplaced += 1;
                 if (x < leftmost) leftmost = x;
@@ -169,7 +188,74 @@ TEST_F(Letterbox, TheFrameFillsTheLargestCentredRectangle) {
         }
         EXPECT_GT(ink, 100) << "key hint ink";
         EXPECT_EQ(misplaced, 0) << "key hint ink outside rows " << hint_top << " to " << hint_bottom;
-        EXPECT_EQ(leftmost, sx(12)) << "key hint's first ink column";
+        EXPECT_NEAR(leftmost, sx(12), 1) << "key hint's first ink column";
+    }
+}
+
+// Shrunk to fit, nearest pixels would drop whole rows and columns: of the glyphs, and of the
+// one-pixel lines. Scaled smoothly, each line leaves a trace in the rows (or columns) its scaled
+// place covers: lit in one of two frames (the scanlines dim alternate rows), at least a third
+// of the way from the window's background to its colour down to a scale of 0.75, more than any
+// of its neighbours reaches alone (the header band, the grid, the background).
+struct ShrinkCase {
+    const char* name;
+    int32_t board;
+    int32_t output_w;
+    int32_t output_h;
+};
+
+const ShrinkCase ShrinkCases[] = {
+    {"48 on a 1366 x 768 laptop under a panel and a title bar", 48, 614, 699},
+    {"32 at nine tenths", 32, 598, 688},
+    {"64 at three quarters", 64, 546, 621},
+};
+
+constexpr int32_t HEADER_RULE_Y = 71;
+constexpr double TRACE_SHARE = 0.3;
+
+// The strongest trace of FRAME's colour (that of the header rule too) along the scaled line.
+double trace_of_line(const Output& out, bool horizontal, int32_t line, int32_t across) {
+    const SDL_Rect& in = out.app.frame_place;
+    const double scale = static_cast<double>(in.w) / out.app.window_w;
+    const int32_t origin = horizontal ? in.y : in.x;
+    const int32_t first = origin + static_cast<int32_t>(line * scale) - 1;
+    const int32_t last = origin + static_cast<int32_t>((line + 1) * scale) + 1;
+    const int32_t at = (horizontal ? in.x : in.y) + static_cast<int32_t>(across * scale);
+    double strongest = 0;
+    for (int32_t k = first; k <= last; ++k) {
+        const Rgba c = horizontal ? out.at(at, k) : out.at(k, at);
+        strongest = std::max(strongest, share_toward(c, BACKGROUND, FRAME));
+    }
+    return strongest;
+}
+
+TEST(FrameFit, ShrunkNoOnePixelLineIsLost) {
+    for (const ShrinkCase& c : ShrinkCases) {
+        SCOPED_TRACE(c.name);
+        Output out(c.board, c.output_w, c.output_h, true);
+        ASSERT_TRUE(out.ready()) << SDL_GetError();
+        const App& app = out.app;
+        ASSERT_LT(app.frame_place.w, app.window_w);
+        struct Line {
+            const char* what;
+            bool horizontal;
+            int32_t line;
+            int32_t across;
+        };
+        const Line lines[] = {
+            {"the header's rule", true, HEADER_RULE_Y, app.window_w / 3},
+            {"the board frame's top", true, app.board_y - 1, app.board_x + app.cell_px / 2},
+            {"the board frame's left side", false, app.board_x - 1, app.board_y + app.cell_px / 2},
+        };
+        double traces[3] = {0, 0, 0};
+        for (int32_t frame = 0; frame < 2; ++frame) {
+            out.frame(out.app.game);
+            for (size_t i = 0; i < 3; ++i) {
+                traces[i] =
+                    std::max(traces[i], trace_of_line(out, lines[i].horizontal, lines[i].line, lines[i].across));
+            }
+        }
+        for (size_t i = 0; i < 3; ++i) EXPECT_GE(traces[i], TRACE_SHARE) << lines[i].what;
     }
 }
 

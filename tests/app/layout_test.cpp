@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/frame_fit.h"
 #include "app/playing_app.h"
 
 namespace {
@@ -91,15 +92,23 @@ TEST_F(LayoutWindow, TheSizeInPlayStillSetsTheWindow) {
     expect_window_size(664, 764);
 }
 
-// At a pixel density of 1 the renderer keeps drawing one to one.
-TEST_F(LayoutWindow, ADensityOfOneLeavesTheRendererUnscaled) {
-    SDL_RenderSetScale(app.renderer, 3.0f, 3.0f);
-    apply_layout(app);
-    float x = 0;
-    float y = 0;
-    SDL_RenderGetScale(app.renderer, &x, &y);
-    EXPECT_EQ(x, 1.0f);
-    EXPECT_EQ(y, 1.0f);
+// Each size key places the frame anew on the window it has just sized, whole on its output
+// (677 x 768 holds 677 x 767.99 of the 48 board's proportions: rounded down, a pixel short).
+TEST_F(LayoutWindow, SizeKeysPlaceTheFrameOnTheWindowTheySize) {
+    app.frame_target = create_frame_target(app.renderer);
+    ASSERT_NE(app.frame_target, nullptr) << SDL_GetError();
+    const struct {
+        SDL_Keycode key;
+        SDL_Rect place;
+    } steps[] = {{SDLK_2, {0, 0, 677, 767}}, {SDLK_3, {0, 0, 675, 767}}, {SDLK_1, {0, 0, 664, 764}}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(SDL_GetKeyName(step.key));
+        app.frame_place = SDL_Rect{};
+        on_key_down(app, step.key);
+        const SDL_Rect& place = app.frame_place;
+        EXPECT_TRUE(SDL_RectEquals(&place, &step.place))
+            << "placed at " << place.x << ", " << place.y << ", " << place.w << " x " << place.h;
+    }
 }
 
 }  // namespace

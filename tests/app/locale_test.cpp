@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app.h"
+#include "app/locale.h"
 
 namespace {
 

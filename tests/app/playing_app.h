@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/keyboard.h"
+#include "app/layout.h"
 
 inline void start_playing(App& app) {
     memset(&app, 0, sizeof app);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include "app/app.h"
+#include "app/start_up_guards.h"
 
 namespace {
 

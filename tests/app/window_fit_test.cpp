@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include "app/app.h"
+#include "app/window_fit.h"
 
 namespace {
 
@@ -81,6 +81,47 @@ TEST(KeepWindowInside, MovesOnlyAsFarAsTheDecoratedWindowLeavesTheArea) {
         const SDL_Point got = keep_window_inside(c.usable, c.borders, c.window);
         EXPECT_EQ(got.x, c.want.x);
         EXPECT_EQ(got.y, c.want.y);
+    }
+}
+
+// Where SDL cannot see the desktop (Wayland: the whole output usable, no borders), the window is
+// sized to leave room for a panel and a title bar it cannot see; where it fits with room to
+// spare it keeps the layout's size. Logical sizes of laptop screens at their common scales.
+struct UnseenCase {
+    const char* name;
+    SDL_Rect usable;
+    WindowBorders borders;
+    bool unseen;
+    Board board;
+    WindowSize want;
+};
+
+const UnseenCase UnseenCases[] = {
+    {"Wayland, 1366x768, 32", {0, 0, 1366, 768}, NO_BORDERS, true, BOARD_32, {590, 680}},
+    {"Wayland, 1366x768, 48", {0, 0, 1366, 768}, NO_BORDERS, true, BOARD_48, {599, 680}},
+    {"Wayland, 1366x768, 64", {0, 0, 1366, 768}, NO_BORDERS, true, BOARD_64, {597, 680}},
+    {"Wayland, 1920x1080 at 150 %, 48", {0, 0, 1280, 720}, NO_BORDERS, true, BOARD_48, {557, 632}},
+    {"Wayland, 1920x1080 at 200 %, 32", {0, 0, 960, 540}, NO_BORDERS, true, BOARD_32, {392, 452}},
+    {"Wayland, 1920x1200 keeps the layout, 48", {0, 0, 1920, 1200}, NO_BORDERS, true, BOARD_48, {744, 844}},
+    {"Wayland with decorations SDL reports: those, and a panel", {0, 0, 1366, 768}, FRAMED, true, BOARD_32, {601, 692}},
+    {"X11 sees the desktop: 1366x768 before the decorations",
+     {0, 0, 1366, 768},
+     NO_BORDERS,
+     false,
+     BOARD_32,
+     {664, 764}},
+};
+
+TEST(AllowForUnseenDesktop, LeavesRoomForThePanelAndTitleBarSdlCannotSee) {
+    for (const UnseenCase& c : UnseenCases) {
+        SCOPED_TRACE(c.name);
+        const WindowRoom room = allow_for_unseen_desktop(c.usable, c.borders, c.unseen);
+        const WindowSize got = fit_window_size(room.usable, room.borders, c.board.w, c.board.h);
+        EXPECT_EQ(got.w, c.want.w);
+        EXPECT_EQ(got.h, c.want.h);
+        if (!c.unseen) continue;
+        // The decorated window fits below the top of the display, whatever edge the panel is on.
+        EXPECT_LE(got.h + room.borders.top + room.borders.bottom, c.usable.h - 44) << "under a 44-pixel panel";
     }
 }
 

@@ -189,8 +189,10 @@ static std::vector<std::string> compositor_command(const Owner& owner, const std
 
 static bool write_config(const std::string& path, const std::string& window_rule) {
     std::ofstream out(path);
+    // A buffer of less than the output's density would be scaled up smoothly, so it cannot
+    // pass for a sharp one.
     out << "output HEADLESS-1 mode " << OUTPUT_W * OUTPUT_SCALE << "x" << OUTPUT_H * OUTPUT_SCALE << " scale "
-        << OUTPUT_SCALE << "\n"
+        << OUTPUT_SCALE << " scale_filter linear\n"
         << "default_border none\n"
         << "default_floating_border none\n"
         << "xwayland disable\n"

@@ -22,6 +22,7 @@ const char* const TILED = "for_window [title=\"Quarantile\"] floating disable";
 constexpr Rgb BACKGROUND = {8, 10, 8};
 constexpr Rgb BOARD_FRAME = {90, 100, 70};
 constexpr Rgb BOARD_BACKGROUND = {18, 22, 16};
+constexpr Rgb GRID = {28, 34, 24};
 
 constexpr int32_t BOARD_X = 12;
 constexpr int32_t BOARD_Y = 84;
@@ -84,44 +85,52 @@ Placement letterbox(int32_t out_w, int32_t out_h, const Layout& l) {
     return {scale, (out_w - l.window_w * scale) / 2, (out_h - l.window_h * scale) / 2};
 }
 
+// Where the game's surface lies in a shot of its window: the whole shot, or, where SDL keeps a
+// fixed-size window at its own size inside a tile (SDL 3 does), the layout's size at the
+// output's scale, centred by the compositor.
+struct Surface {
+    int32_t x;
+    int32_t y;
+    int32_t w;
+    int32_t h;
+};
+
 // In output pixels: every frame probe at the middle of its scaled pixel, and the
-// margins outside the placed window, halfway to the edge of the output.
-std::vector<Probe> shot_points(int32_t out_w, int32_t out_h, const Layout& l) {
-    const Placement p = letterbox(out_w, out_h, l);
+// margins outside the placed window, halfway to the edge of the surface.
+std::vector<Probe> shot_points(const Surface& s, const Layout& l) {
+    const Placement p = letterbox(s.w, s.h, l);
     std::vector<Probe> points;
     for (const Probe& probe : frame_probes(l)) {
         points.push_back({probe.what,
-                          int32_t(p.x + (probe.x + 0.5) * p.scale),
-                          int32_t(p.y + (probe.y + 0.5) * p.scale),
+                          s.x + int32_t(p.x + (probe.x + 0.5) * p.scale),
+                          s.y + int32_t(p.y + (probe.y + 0.5) * p.scale),
                           probe.colour});
     }
     constexpr double SMALLEST_MARGIN = 4;
     if (p.x >= SMALLEST_MARGIN) {
-        points.push_back({"left margin", int32_t(p.x / 2), out_h / 2, BACKGROUND});
-        points.push_back({"right margin", out_w - 1 - int32_t(p.x / 2), out_h / 2, BACKGROUND});
+        points.push_back({"left margin", s.x + int32_t(p.x / 2), s.y + s.h / 2, BACKGROUND});
+        points.push_back({"right margin", s.x + s.w - 1 - int32_t(p.x / 2), s.y + s.h / 2, BACKGROUND});
     }
     if (p.y >= SMALLEST_MARGIN) {
-        points.push_back({"top margin", out_w / 2, int32_t(p.y / 2), BACKGROUND});
-        points.push_back({"bottom margin", out_w / 2, out_h - 1 - int32_t(p.y / 2), BACKGROUND});
+        points.push_back({"top margin", s.x + s.w / 2, s.y + int32_t(p.y / 2), BACKGROUND});
+        points.push_back({"bottom margin", s.x + s.w / 2, s.y + s.h - 1 - int32_t(p.y / 2), BACKGROUND});
     }
     return points;
 }
 
-// A scaled position may round either way by one output pixel.
-bool shows_near(const Shot& shot, int32_t x, int32_t y, Rgb want) {
+// A scaled position may round either way by one output pixel. At a whole-number scale the
+// colour must be exact; at any other the frame is scaled smoothly, and the colour wanted
+// must be the nearest of the frame's colours there.
+bool shows_near(const Shot& shot, int32_t x, int32_t y, Rgb want, bool exact) {
     for (int32_t dy = -1; dy <= 1; ++dy) {
         for (int32_t dx = -1; dx <= 1; ++dx) {
             const int32_t px = x + dx;
             const int32_t py = y + dy;
-            if (px >= 0 && py >= 0 && px < shot.width && py < shot.height && shot.at(px, py) == want) return true;
+            if (px < 0 || py < 0 || px >= shot.width || py >= shot.height) continue;
+            const Rgb c = shot.at(px, py);
+            if (c == want) return true;
+            if (!exact && nearest_is(c, want, {BACKGROUND, BOARD_FRAME, BOARD_BACKGROUND})) return true;
         }
-    }
-    return false;
-}
-
-bool has_line(const std::string& text, const std::string& line) {
-    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
-        if (at == 0 || text[at - 1] == '\n') return true;
     }
     return false;
 }
@@ -164,39 +173,63 @@ protected:
     }
 
     // Takes shots of the window until every point has shown its colour clear of the
-    // scanlines, which dim alternate rows on alternate frames.
-    ::testing::AssertionResult frame_fills_window(const Layout& l) {
-        std::vector<Probe> points;
-        std::vector<bool> seen;
+    // scanlines, which dim alternate rows on alternate frames. With in_tile, the surface may
+    // also be the layout's size centred in the window (see Surface).
+    ::testing::AssertionResult frame_fills_window(const Layout& l, bool in_tile = false) {
+        struct Candidate {
+            Surface surface;
+            std::vector<Probe> points;
+            std::vector<bool> seen;
+        };
+        std::vector<Candidate> candidates;
         bool shot_taken = false;
         int32_t points_w = 0;
         int32_t points_h = 0;
-        wait_until(CHANGE_DEADLINE, [&] {
+        const bool filled = wait_until(CHANGE_DEADLINE, [&] {
             window = sway_window_of(session, game.pid);
             if (!wayland_screenshot(session, window, shot)) return false;
             shot_taken = true;
             if (shot.width != points_w || shot.height != points_h) {
-                points = shot_points(shot.width, shot.height, l);
-                seen.assign(points.size(), false);
                 points_w = shot.width;
                 points_h = shot.height;
+                std::vector<Surface> surfaces = {{0, 0, shot.width, shot.height}};
+                const int32_t own_w = l.window_w * OUTPUT_SCALE;
+                const int32_t own_h = l.window_h * OUTPUT_SCALE;
+                if (in_tile && own_w < shot.width && own_h < shot.height)
+                    surfaces.push_back({(shot.width - own_w) / 2, (shot.height - own_h) / 2, own_w, own_h});
+                candidates.clear();
+                for (const Surface& surface : surfaces) {
+                    std::vector<Probe> points = shot_points(surface, l);
+                    candidates.push_back({surface, points, std::vector<bool>(points.size(), false)});
+                }
             }
-            bool all = true;
-            for (size_t i = 0; i < points.size(); ++i) {
-                seen[i] = seen[i] || shows_near(shot, points[i].x, points[i].y, points[i].colour);
-                all = all && seen[i];
+            bool any = false;
+            for (Candidate& c : candidates) {
+                const double scale = letterbox(c.surface.w, c.surface.h, l).scale;
+                const bool exact = scale == static_cast<int32_t>(scale);
+                bool all = true;
+                for (size_t i = 0; i < c.points.size(); ++i) {
+                    const Probe& p = c.points[i];
+                    c.seen[i] = c.seen[i] || shows_near(shot, p.x, p.y, p.colour, exact);
+                    all = all && c.seen[i];
+                }
+                any = any || all;
             }
-            return all;
+            return any;
         });
         if (!shot_taken) return ::testing::AssertionFailure() << "grim took no shot of the window";
+        if (filled) return ::testing::AssertionSuccess();
         std::ostringstream missed;
-        for (size_t i = 0; i < points.size(); ++i) {
-            if (seen[i]) continue;
-            const Probe& p = points[i];
-            missed << "\n  " << p.what << " at (" << p.x << ", " << p.y << ") is " << shot.at(p.x, p.y) << ", wanted "
-                   << p.colour;
+        for (const Candidate& c : candidates) {
+            missed << "\n  placed in " << c.surface.w << " x " << c.surface.h << " at (" << c.surface.x << ", "
+                   << c.surface.y << "):";
+            for (size_t i = 0; i < c.points.size(); ++i) {
+                if (c.seen[i]) continue;
+                const Probe& p = c.points[i];
+                missed << "\n    " << p.what << " at (" << p.x << ", " << p.y << ") is " << shot.at(p.x, p.y)
+                       << ", wanted " << p.colour;
+            }
         }
-        if (missed.str().empty()) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
                << "in a shot of " << shot.width << " x " << shot.height << ":" << missed.str();
     }
@@ -219,18 +252,40 @@ protected:
     Shot shot;
 };
 
-// With WAYLAND_DEBUG the protocol log shares stderr with the driver line.
-TEST_F(WaylandWindow, RunsOnTheWaylandDriverAtBufferScale2) {
-    ASSERT_NO_FATAL_FAILURE(start_game(FLOATING, {{"WAYLAND_DEBUG", "1"}}));
-    const std::string buffer_scale = ".set_buffer_scale(2)\n";
-    std::string err;
-    wait_until(CHANGE_DEADLINE, [&] {
-        err = read_file(game.err_path);
-        return has_line(err, DRIVER_LINE) && err.find(buffer_scale) != std::string::npos;
+// Sway scales a buffer of less than the output's density up smoothly, so only a buffer drawn
+// at twice the window's size shows the board's left edge sharp: along a row across it, every
+// pixel is the window's background, the frame, the grid or the board's background (lit or dimmed), and
+// the one-pixel frame is exactly two output pixels wide.
+TEST_F(WaylandWindow, DrawsSharplyAtTheOutputsDensity) {
+    ASSERT_NO_FATAL_FAILURE(start_game(FLOATING));
+    const Layout& l = LAYOUTS[0];
+    ASSERT_TRUE(window_becomes(l.window_w, l.window_h)) << "the window is " << window.width << " x " << window.height;
+    const auto is = [](Rgb c, Rgb want) {
+        const Rgb dim = dimmed(want);
+        const auto near = [](uint8_t a, uint8_t b) { return a >= b - 1 && a <= b + 1; };
+        return c == want || (near(c.r, dim.r) && near(c.g, dim.g) && near(c.b, dim.b));
+    };
+    // Clear of the grid's rows.
+    const int32_t y = (BOARD_Y + l.board_px / 2 + 5) * OUTPUT_SCALE;
+    std::string row;
+    const bool sharp = wait_until(CHANGE_DEADLINE, [&] {
+        window = sway_window_of(session, game.pid);
+        if (!wayland_screenshot(session, window, shot) || shot.width != l.window_w * OUTPUT_SCALE) return false;
+        std::ostringstream seen;
+        int32_t frame = 0;
+        bool clean = true;
+        for (int32_t x = (BOARD_X - 4) * OUTPUT_SCALE; x < (BOARD_X + 3) * OUTPUT_SCALE; ++x) {
+            const Rgb c = shot.at(x, y);
+            seen << " " << c;
+            frame += is(c, BOARD_FRAME) ? 1 : 0;
+            clean = clean && (is(c, BACKGROUND) || is(c, BOARD_FRAME) || is(c, GRID) || is(c, BOARD_BACKGROUND));
+        }
+        row = seen.str();
+        return clean && frame == OUTPUT_SCALE;
     });
-    EXPECT_TRUE(has_line(err, DRIVER_LINE)) << "no line \"" << DRIVER_LINE << "\" in stderr";
-    EXPECT_NE(err.find(buffer_scale), std::string::npos) << "no wl_surface.set_buffer_scale(2) in stderr";
+    EXPECT_TRUE(sharp) << "across the board's left edge, row " << y << ":" << row;
     ASSERT_NO_FATAL_FAILURE(quit_with_escape());
+    EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);
 }
 
 TEST_F(WaylandWindow, FloatingWindowKeepsEachLayoutSizeWithTheFrameFillingIt) {
@@ -252,8 +307,10 @@ TEST_F(WaylandWindow, FloatingWindowKeepsEachLayoutSizeWithTheFrameFillingIt) {
     EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);
 }
 
-// Sway gives a tiled window the whole tile, larger than any layout: the frame must
-// be scaled up into it and centred, the margins in the background colour.
+// Sway gives a tiled window the whole tile, larger than any layout. SDL 2 adopts the tile's
+// size: the frame must be scaled up into it and centred, the margins in the background colour.
+// SDL 3 keeps a fixed-size window at its own size and sway centres it in the tile: the frame
+// must then fill that surface. Either way the whole frame shows.
 class WaylandLetterbox : public WaylandWindow {
 protected:
     void start_tiled_game() {
@@ -266,7 +323,7 @@ protected:
 
 TEST_F(WaylandLetterbox, TiledWindowShowsTheFrameScaledAndCentred) {
     ASSERT_NO_FATAL_FAILURE(start_tiled_game());
-    EXPECT_TRUE(frame_fills_window(LAYOUTS[0]));
+    EXPECT_TRUE(frame_fills_window(LAYOUTS[0], true));
     ASSERT_NO_FATAL_FAILURE(quit_with_escape());
     EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);
 }
@@ -278,7 +335,7 @@ TEST_F(WaylandLetterbox, TiledWindowKeepsTheFrameScaledAndCentredAfterEachSizeKe
         if (l.key == nullptr) continue;
         SCOPED_TRACE(l.key);
         ASSERT_NO_FATAL_FAILURE(press(l.key));
-        EXPECT_TRUE(frame_fills_window(l));
+        EXPECT_TRUE(frame_fills_window(l, true));
     }
     ASSERT_NO_FATAL_FAILURE(quit_with_escape());
     EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);

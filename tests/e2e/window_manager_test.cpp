@@ -8,16 +8,25 @@
 
 #include "x_session.h"
 
+static std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+    return out << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
+}
+
 namespace {
 
 constexpr Rgb BACKGROUND = {8, 10, 8};
 constexpr Rgb PANEL = {20, 24, 18};
 constexpr Rgb BOARD_FRAME = {90, 100, 70};
 constexpr Rgb DIM_TEXT = {120, 130, 90};
-constexpr Rgb GRID = {28, 34, 24};
 
 // Openbox's default theme: a 20-pixel title bar and a 1-pixel border.
 constexpr FrameExtents OPENBOX_EXTENTS = {1, 1, 20, 1};
+
+// Scaled smoothly by s, a one-pixel line keeps at least 1 - 1 / 2s of its colour in its
+// nearest row: a sixth at the smallest scale here (0.6, on 640 x 480), less a sixth of that
+// where the scanlines dim it.
+constexpr double EDGE_SHARE = 0.1;
+constexpr double INK_SHARE = 0.3;
 
 const milliseconds START_DEADLINE(10000);
 const milliseconds CHANGE_DEADLINE(5000);
@@ -113,40 +122,33 @@ protected:
         return wait_until(CHANGE_DEADLINE, [&] { return screenshot(server.connection, window, shot) && check(); });
     }
 
-    // A colour as drawn, or under a scanline: c * 215 / 255, give or take the renderer's rounding.
-    static bool looks_like(Rgb c, Rgb want) {
-        if (c == want) return true;
-        const auto dim = [](uint8_t found, uint8_t drawn) {
-            const int32_t d = found - drawn * 215 / 255;
-            return d >= -1 && d <= 1;
-        };
-        return dim(c.r, want.r) && dim(c.g, want.g) && dim(c.b, want.b);
-    }
-
+    // Near the window's background, a colour of a band blends with it where it is scaled smoothly.
     bool colour_near(int32_t x, int32_t y, int32_t reach, Rgb want) const {
         for (int32_t dy = -reach; dy <= reach; ++dy) {
             for (int32_t dx = -reach; dx <= reach; ++dx) {
                 const int32_t px = x + dx;
                 const int32_t py = y + dy;
-                if (px >= 0 && py >= 0 && px < shot.width && py < shot.height && shot.at(px, py) == want) return true;
+                if (px >= 0 && py >= 0 && px < shot.width && py < shot.height &&
+                    nearest_is(shot.at(px, py), want, {BACKGROUND}))
+                    return true;
             }
         }
         return false;
     }
 
-    // Walks from (x, y) in steps of (dx, dy) to the first pixel that is not the window's
-    // background, lit or dimmed; true if it lies within a pixel of `want` and shows the board's frame or
-    // grid colour. Scaled down, the one-pixel frame may vanish under the grid line beside it.
+    // Walks from (x, y) in steps of (dx, dy) to the first pixel that has come EDGE_SHARE of the
+    // way from the window's background toward the board's frame; true if it lies within a pixel
+    // of `want`. Scaled down smoothly, the one-pixel frame blends with the grid line beside it.
     bool board_edge_near(int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t want, int32_t& found) const {
         found = -1;
-        while (x >= 0 && y >= 0 && x < shot.width && y < shot.height && looks_like(shot.at(x, y), BACKGROUND)) {
+        while (x >= 0 && y >= 0 && x < shot.width && y < shot.height &&
+               share_toward(shot.at(x, y), BACKGROUND, BOARD_FRAME) < EDGE_SHARE) {
             x += dx;
             y += dy;
         }
         if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) return false;
         found = dx != 0 ? x : y;
-        const Rgb c = shot.at(x, y);
-        return found >= want - 1 && found <= want + 1 && (looks_like(c, BOARD_FRAME) || looks_like(c, GRID));
+        return found >= want - 1 && found <= want + 1;
     }
 
     // The frame drawn at the window's scale: the header band across the whole width, the
@@ -159,7 +161,8 @@ protected:
         const auto at_x = [&](int32_t x) { return left + static_cast<int32_t>(x * scale); };
         const auto at_y = [&](int32_t y) { return top + static_cast<int32_t>(y * scale); };
         EXPECT_TRUE(some_shot([&] { return colour_near(0, 2, 1, PANEL) && colour_near(w - 1, 2, 1, PANEL); }))
-            << "the header band does not span the window";
+            << "the header band does not span the window: " << shot.at(0, 2) << " at its left, " << shot.at(w - 1, 2)
+            << " at its right";
         int32_t found = -1;
         const int32_t middle_row = at_y(84 + board.board_px / 2);
         EXPECT_TRUE(some_shot([&] { return board_edge_near(0, middle_row, 1, 0, at_x(11), found); }))
@@ -177,7 +180,7 @@ protected:
             stray = 0;
             for (int32_t y = bottom_edge + 2; y < h; ++y) {
                 for (int32_t x = 0; x < w; ++x) {
-                    if (!(shot.at(x, y) == DIM_TEXT)) continue;
+                    if (share_toward(shot.at(x, y), BACKGROUND, DIM_TEXT) < INK_SHARE) continue;
                     if (y >= hint_top && y <= hint_bottom) {
                         ink += 1;
                     } else {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -445,4 +446,28 @@ void ask_window_to_close(Display* d, Window w) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, w, False, NoEventMask, &event);
     XFlush(d);
+}
+
+Rgb dimmed(const Rgb c) {
+    const auto dim = [](uint8_t v) { return static_cast<uint8_t>(v * 215 / 255); };
+    return Rgb{dim(c.r), dim(c.g), dim(c.b)};
+}
+
+static int32_t distance(const Rgb a, const Rgb b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+bool nearest_is(const Rgb c, const Rgb want, const std::initializer_list<Rgb> others) {
+    const int32_t to_want = std::min(distance(c, want), distance(c, dimmed(want)));
+    for (const Rgb other : others) {
+        if (other == want) continue;
+        if (std::min(distance(c, other), distance(c, dimmed(other))) <= to_want) return false;
+    }
+    return true;
+}
+
+double share_toward(const Rgb c, const Rgb from, const Rgb to) {
+    const int32_t whole = (to.r - from.r) + (to.g - from.g) + (to.b - from.b);
+    const int32_t part = (c.r - from.r) + (c.g - from.g) + (c.b - from.b);
+    return whole == 0 ? 0.0 : static_cast<double>(part) / whole;
 }

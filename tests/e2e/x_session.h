@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -94,6 +95,14 @@ struct Rgb {
     uint8_t r, g, b;
     bool operator==(const Rgb&) const = default;
 };
+
+// A colour as the scanline overlay dims it (215 / 255).
+Rgb dimmed(Rgb c);
+// Where the frame is scaled smoothly, a one-pixel line shows as a blend of its colour and its
+// neighbours': true if c is nearer to want, lit or dimmed, than to any colour of others.
+bool nearest_is(Rgb c, Rgb want, std::initializer_list<Rgb> others);
+// How far c has come from `from` toward `to`: 0 at from, 1 at to, per-channel sums.
+double share_toward(Rgb c, Rgb from, Rgb to);
 
 struct Shot {
     int32_t width = 0;

@@ -101,8 +101,9 @@ class DebianPackage(unittest.TestCase):
         depends = parse_depends(self.field("Depends"))
         needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]",
                             run("readelf", "-d", "-W", str(self.root / PROGRAM)).stdout)
-        resolved = dict(re.findall(r"^\s*(\S+) => (/\S+)", run("ldd", str(self.root / PROGRAM)).stdout,
-                                   re.MULTILINE))
+        # As the installed package loads them: from the system, whichever SDL the tests run on.
+        ldd = run("env", "-u", "LD_LIBRARY_PATH", "ldd", str(self.root / PROGRAM)).stdout
+        resolved = dict(re.findall(r"^\s*(\S+) => (/\S+)", ldd, re.MULTILINE))
         self.assertIn("libSDL2-2.0.so.0", needed)
         for soname in needed:
             with self.subTest(soname):

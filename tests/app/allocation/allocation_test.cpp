@@ -9,6 +9,8 @@
 
 #include "app/allocation/count_allocations.h"
 #include "app/app.h"
+#include "app/keyboard.h"
+#include "app/layout.h"
 #include "game/game.h"
 #include "render/render.h"
 

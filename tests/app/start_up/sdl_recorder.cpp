@@ -16,6 +16,7 @@ SdlScript script;
 SdlRecord record;
 SDL_Window* created_window = nullptr;
 SDL_Renderer* created_renderer = nullptr;
+SDL_Texture* created_texture = nullptr;
 int32_t renderer_attempts = 0;
 uint32_t ticks_read = 0;
 int32_t frames = 0;
@@ -148,6 +149,8 @@ const char* __real_SDL_GetHint(const char* name);
 int __real_SDL_GetDisplayUsableBounds(int display, SDL_Rect* rect);
 int __real_SDL_RenderSetLogicalSize(SDL_Renderer* renderer, int w, int h);
 SDL_Renderer* __real_SDL_CreateRenderer(SDL_Window* window, int index, Uint32 flags);
+SDL_Texture* __real_SDL_CreateTexture(SDL_Renderer* renderer, Uint32 format, int access, int w, int h);
+int __real_SDL_SetTextureScaleMode(SDL_Texture* texture, SDL_ScaleMode mode);
 int __real_SDL_SetRenderDrawBlendMode(SDL_Renderer* renderer, SDL_BlendMode mode);
 int __real_SDL_RenderClear(SDL_Renderer* renderer);
 void __real_SDL_RenderPresent(SDL_Renderer* renderer);
@@ -228,6 +231,23 @@ SDL_Renderer* __wrap_SDL_CreateRenderer(SDL_Window* window, int index, Uint32 re
     return created_renderer;
 }
 
+SDL_Texture* __wrap_SDL_CreateTexture(SDL_Renderer* renderer, Uint32 format, int access, int w, int h) {
+    const std::string kind = access == SDL_TEXTUREACCESS_TARGET ? "TARGET" : std::to_string(access);
+    note("SDL_CreateTexture(" + renderer_name(renderer) + ", " + SDL_GetPixelFormatName(format) + ", " + kind + ", " +
+         std::to_string(w) + ", " + std::to_string(h) + ")");
+    created_texture = __real_SDL_CreateTexture(renderer, format, access, w, h);
+    return created_texture;
+}
+
+int __wrap_SDL_SetTextureScaleMode(SDL_Texture* texture, SDL_ScaleMode mode) {
+    const char* const name = mode == SDL_ScaleModeNearest  ? "NEAREST"
+                             : mode == SDL_ScaleModeLinear ? "LINEAR"
+                                                           : "OTHER";
+    note(std::string("SDL_SetTextureScaleMode(") + (texture == created_texture ? "target" : "another texture") + ", " +
+         name + ")");
+    return __real_SDL_SetTextureScaleMode(texture, mode);
+}
+
 int __wrap_SDL_SetRenderDrawBlendMode(SDL_Renderer* renderer, SDL_BlendMode mode) {
     note("SDL_SetRenderDrawBlendMode(" + renderer_name(renderer) + ", " + blend_name(mode) + ")");
     return __real_SDL_SetRenderDrawBlendMode(renderer, mode);
@@ -296,6 +316,7 @@ RunResult run_scripted(const SdlScript& s) {
     record = SdlRecord{};
     created_window = nullptr;
     created_renderer = nullptr;
+    created_texture = nullptr;
     renderer_attempts = 0;
     ticks_read = 0;
     frames = 0;

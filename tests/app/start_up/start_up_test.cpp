@@ -16,12 +16,16 @@ const char* const DRIVER_LINE = "Vorlune: video driver = dummy\n";
 // The start-up in steps; the dummy driver has no accelerated renderer of its own.
 const Calls INIT = {"SDL_Init(TIMER|VIDEO)"};
 const Calls DRIVER = {"SDL_GetCurrentVideoDriver()"};
+// The window fit asks whether SDL can see the desktop's panels and decorations (not on Wayland).
+const Calls ROOM = {"SDL_GetCurrentVideoDriver()"};
 const Calls WINDOW = {
     "SDL_CreateWindow(\"Vorlune \xE2\x80\x94 Quarantile\", CENTERED, CENTERED, 664, 764, SHOWN|ALLOW_HIGHDPI)"};
 const Calls ACCELERATED = {"SDL_CreateRenderer(window, -1, ACCELERATED|PRESENTVSYNC)"};
 const Calls SOFTWARE = {"SDL_CreateRenderer(window, -1, SOFTWARE)"};
-// Drawing stays in the layout's coordinates whatever size the window gets.
-const Calls FIT = {"SDL_RenderSetLogicalSize(renderer, 664, 764)"};
+// One target for the frame, of the largest layout, made before the first frame and never again.
+const Calls TARGET = {"SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, TARGET, 744, 844)"};
+// The frame placed on the window's output: at the layout's own size, pixel for pixel.
+const Calls FIT = {"SDL_SetTextureScaleMode(target, NEAREST)"};
 const Calls FIRST_FRAME = {"SDL_SetRenderDrawBlendMode(renderer, NONE)", "SDL_GetTicks()", "frame"};
 // One pass of the main loop: the events, one reading of the clock, the frame, the sleep.
 const Calls PASS = {"SDL_PollEvent() until empty", "SDL_GetTicks()", "frame", "SDL_Delay(1)"};
@@ -52,17 +56,17 @@ struct StartUpCase {
 const StartUpCase StartUpCases[] = {
     {"a good start-up shows its first frame before it reads an event",
      SdlScript{.quit_after_frames = 2},
-     joined({INIT, DRIVER, WINDOW, ACCELERATED, SOFTWARE, FIT, FIRST_FRAME, PASS, PASS, SHUT_DOWN}),
+     joined({INIT, DRIVER, ROOM, WINDOW, ACCELERATED, SOFTWARE, TARGET, FIT, FIRST_FRAME, PASS, PASS, SHUT_DOWN}),
      0,
      DRIVER_LINE},
     {"an accelerated renderer is all it asks for",
      SdlScript{.accelerated_available = true, .quit_after_frames = 2},
-     joined({INIT, DRIVER, WINDOW, ACCELERATED, FIT, FIRST_FRAME, PASS, PASS, SHUT_DOWN}),
+     joined({INIT, DRIVER, ROOM, WINDOW, ACCELERATED, TARGET, FIT, FIRST_FRAME, PASS, PASS, SHUT_DOWN}),
      0,
      DRIVER_LINE},
     {"a driver without a name prints no driver line",
      SdlScript{.no_driver_name = true, .quit_after_frames = 2},
-     joined({INIT, DRIVER, WINDOW, ACCELERATED, SOFTWARE, FIT, FIRST_FRAME, PASS, PASS, SHUT_DOWN}),
+     joined({INIT, DRIVER, ROOM, WINDOW, ACCELERATED, SOFTWARE, TARGET, FIT, FIRST_FRAME, PASS, PASS, SHUT_DOWN}),
      0,
      ""},
     {"a window-less driver that nobody asked for by name is refused without a driver line",
@@ -71,17 +75,20 @@ const StartUpCase StartUpCases[] = {
      1,
      "SDL_Init: no display to open a window on: DISPLAY or WAYLAND_DISPLAY must name a running display server\n"},
     // 800 x 600 holds 521 x 600 of the layout's proportions; centred on the dummy display of
-    // 1024 x 768 the window's top is at 84, so it moves up to the usable area's top.
+    // 1024 x 768 the window's top is at 84, so it moves up to the usable area's top. The frame
+    // is shrunk into it smoothly.
     {"on a display too small for the layout the window opens at the largest size that fits",
      SdlScript{.usable = {0, 0, 800, 600}, .quit_after_frames = 2},
      joined(
          {INIT,
           DRIVER,
+          ROOM,
           {"SDL_CreateWindow(\"Vorlune \xE2\x80\x94 Quarantile\", CENTERED, CENTERED, 521, 600, SHOWN|ALLOW_HIGHDPI)"},
           ACCELERATED,
           SOFTWARE,
+          TARGET,
           {"SDL_SetWindowPosition(window, 251, 0)"},
-          FIT,
+          {"SDL_SetTextureScaleMode(target, LINEAR)"},
           FIRST_FRAME,
           PASS,
           PASS,
@@ -92,9 +99,11 @@ const StartUpCase StartUpCases[] = {
      SdlScript{.quit_after_frames = 3, .resize_after_frames = 2},
      joined({INIT,
              DRIVER,
+             ROOM,
              WINDOW,
              ACCELERATED,
              SOFTWARE,
+             TARGET,
              FIT,
              FIRST_FRAME,
              PASS,
@@ -112,12 +121,12 @@ const StartUpCase StartUpCases[] = {
      "SDL_Init: injected init failure\n"},
     {"a window failing quits SDL",
      SdlScript{.window_fails = true},
-     joined({INIT, DRIVER, WINDOW, {"SDL_Quit()"}}),
+     joined({INIT, DRIVER, ROOM, WINDOW, {"SDL_Quit()"}}),
      1,
      std::string(DRIVER_LINE) + "SDL_CreateWindow: injected window failure\n"},
     {"both renderers failing destroy the window and quit SDL, reporting the second failure",
      SdlScript{.renderer_failures = 2},
-     joined({INIT, DRIVER, WINDOW, ACCELERATED, SOFTWARE, {"SDL_DestroyWindow(window)", "SDL_Quit()"}}),
+     joined({INIT, DRIVER, ROOM, WINDOW, ACCELERATED, SOFTWARE, {"SDL_DestroyWindow(window)", "SDL_Quit()"}}),
      1,
      std::string(DRIVER_LINE) + "SDL_CreateRenderer: injected renderer failure 2\n"},
 };

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+// The window fitting the usable area of its display, decorations included.
+#pragma once
+
+#include <cstdint>
+
+#include <SDL.h>
+
+#include "app/app.h"
+
+struct WindowBorders {
+    int32_t top;
+    int32_t left;
+    int32_t bottom;
+    int32_t right;
+    friend bool operator==(const WindowBorders&, const WindowBorders&) = default;
+};
+
+// What the window may take of a display: its usable area, and the decorations around it.
+struct WindowRoom {
+    SDL_Rect usable;
+    WindowBorders borders;
+};
+// SDL's Wayland driver sees neither the desktop's panels nor the window's decorations: it
+// reports the whole output as usable and borders of 0. There the room allows for the largest
+// panel and title bar the common desktops draw, so that the whole window fits wherever the
+// compositor puts it; where the decorations are known, they are taken as they are.
+WindowRoom allow_for_unseen_desktop(const SDL_Rect& usable, const WindowBorders& borders, bool desktop_unseen);
+
+// The layout's own size where it fits, else the largest size of its proportions that does.
+WindowSize fit_window_size(const SDL_Rect& usable, const WindowBorders& borders, int32_t layout_w, int32_t layout_h);
+// Where the window (x, y of its inside) must go to lie wholly inside, moved as little as possible.
+SDL_Point keep_window_inside(const SDL_Rect& usable, const WindowBorders& borders, const SDL_Rect& window);
+WindowBorders window_borders(const App& app);
+WindowSize first_window_size(const App& app);
+void keep_window_on_screen(App& app, const WindowBorders& borders);
+void fit_window_to_display(App& app, const WindowBorders& borders);
+// Refits the window when the decorations differ from the known ones, and remembers them.
+void refit_on_new_borders(App& app, WindowBorders& known);
