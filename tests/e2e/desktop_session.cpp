@@ -188,6 +188,28 @@ bool parse_numbers(const std::string& text, std::vector<int32_t>& numbers) {
     return in.eof();
 }
 
+// Keys from XTEST go to the X window under the pointer. The nested shell's window is its
+// output in logical units, so at scale 2 it covers only the top-left quarter of the screen.
+bool point_at_shell_window(const XServer& server) {
+    Display* const d = server.connection;
+    const Window root = DefaultRootWindow(d);
+    Window root_again = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(d, root, &root_again, &parent, &children, &count) == 0) return false;
+    bool found = false;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, children[i], &a) == 0 || a.map_state != IsViewable) continue;
+        XWarpPointer(d, None, root, 0, 0, 0, 0, a.x + a.width / 2, a.y + a.height / 2);
+        found = true;
+    }
+    if (children != nullptr) XFree(children);
+    XSync(d, False);
+    return found;
+}
+
 // Headless mutter gives its seat no keyboard: it opens no input devices, and its
 // virtual ones (remote desktop, Clutter's) carry no capabilities, so no client
 // ever gets a wl_keyboard. Its nested backend takes the keys of its X window.
@@ -237,11 +259,8 @@ std::string start_gnome(DesktopSession& session, const Owner& owner) {
     session.logical_h = n[1];
     session.top_bar = n[2];
     if (n[3] != std::lround(s.scale * 100)) return "gnome-shell runs at scale " + answer;
-    // Keys from XTEST go to the X window under the pointer.
-    if (run_command({"xdotool", "mousemove", std::to_string(s.width / 2), std::to_string(s.height / 2)},
-                    {{"DISPLAY", session.x_server.display}},
-                    COMMAND_DEADLINE) != 0)
-        return "xdotool could not move the pointer";
+    if (!wait_until(START_DEADLINE, [&] { return point_at_shell_window(session.x_server); }))
+        return "no window of gnome-shell's on its X server";
     return std::string();
 }
 
