@@ -31,10 +31,15 @@ constexpr int32_t BOARD_Y = 84;
 const milliseconds WINDOW_DEADLINE(20000);
 const milliseconds CHANGE_DEADLINE(10000);
 
-// Where the frame is scaled (a window shrunk below its layout, a fractional output that the
-// compositor filters), a smoothly scaled one-pixel line reaches the shot blended with its
-// neighbours: under half the way from the frame colour to the board's.
-constexpr int32_t COLOUR_SLACK_SCALED = 36;
+constexpr Rgb GRID = {28, 34, 24};
+
+// Where the frame is scaled smoothly, a one-pixel line reaches the shot blended with what lies
+// beside it. Scaled by s < 1, it keeps at least 1 - 1/2s of its colour in its nearest pixel: 3/8
+// at the smallest scale here (0.8, the 48 board on 1366 x 768), so over a third of the way from
+// the window's background to the frame's colour, more than the grid line inside the frame
+// comes (a quarter) or the board's background (an eighth). A scanline over the line takes a
+// sixth of that, which the shots taken one after the other get clear of.
+constexpr double LINE_SHARE = 0.3;
 
 struct Layout {
     const char* name;
@@ -73,6 +78,7 @@ struct Probe {
     int32_t x;
     int32_t y;
     Rgb colour;
+    bool line;  // one pixel wide, between colours of its own; else inside a plain area
 };
 
 // In the layout's window coordinates. The frame's corners are pure frame colour except the
@@ -83,14 +89,14 @@ std::vector<Probe> frame_probes(const Layout& l) {
     const int32_t bottom = BOARD_Y + l.board_px;
     const int32_t middle = BOARD_Y + l.board_px / 2;
     return {
-        {"frame, top-left corner", BOARD_X - 1, BOARD_Y - 1, BOARD_FRAME},
-        {"frame, top-right corner", right, BOARD_Y - 1, BOARD_FRAME},
-        {"frame, bottom-left corner", BOARD_X - 1, bottom, BOARD_FRAME},
-        {"frame, left edge", BOARD_X - 1, middle, BOARD_FRAME},
-        {"board, inside the top-left corner", BOARD_X + 3, BOARD_Y + 3, BOARD_BACKGROUND},
-        {"board, inside the bottom-right corner", right - 3, bottom - 3, BOARD_BACKGROUND},
-        {"window, left of the board", BOARD_X - 6, middle, BACKGROUND},
-        {"window, right of the board", l.window_w - 5, middle, BACKGROUND},
+        {"frame, top-left corner", BOARD_X - 1, BOARD_Y - 1, BOARD_FRAME, true},
+        {"frame, top-right corner", right, BOARD_Y - 1, BOARD_FRAME, true},
+        {"frame, bottom-left corner", BOARD_X - 1, bottom, BOARD_FRAME, true},
+        {"frame, left edge", BOARD_X - 1, middle, BOARD_FRAME, true},
+        {"board, inside the top-left corner", BOARD_X + 3, BOARD_Y + 3, BOARD_BACKGROUND, false},
+        {"board, inside the bottom-right corner", right - 3, bottom - 3, BOARD_BACKGROUND, false},
+        {"window, left of the board", BOARD_X - 6, middle, BACKGROUND, false},
+        {"window, right of the board", l.window_w - 5, middle, BACKGROUND, false},
     };
 }
 
@@ -106,26 +112,33 @@ std::vector<Probe> shot_points(const Rect& content, double scale, const Layout& 
     const double y0 = top + (out_h - l.window_h * s) / 2;
     std::vector<Probe> points;
     for (const Probe& p : frame_probes(l)) {
-        points.push_back({p.what, int32_t(x0 + (p.x + 0.5) * s), int32_t(y0 + (p.y + 0.5) * s), p.colour});
+        points.push_back({p.what, int32_t(x0 + (p.x + 0.5) * s), int32_t(y0 + (p.y + 0.5) * s), p.colour, p.line});
     }
     return points;
 }
 
-bool close_to(Rgb a, Rgb b, int32_t slack) {
-    return std::abs(a.r - b.r) <= slack && std::abs(a.g - b.g) <= slack && std::abs(a.b - b.b) <= slack;
-}
-
-// A scaled position may round either way by one output pixel.
-bool shows_near(const Shot& shot, int32_t x, int32_t y, Rgb want, int32_t slack) {
+// A scaled position may round either way by one output pixel. Unscaled, the colour must be
+// exact; scaled, a line must stand out as far as LINE_SHARE says, and a plain area must show
+// its colour nearer than any other of the frame's.
+bool shows_near(const Shot& shot, const Probe& p, bool scaled, double& best_share) {
+    bool shown = false;
     for (int32_t dy = -1; dy <= 1; ++dy) {
         for (int32_t dx = -1; dx <= 1; ++dx) {
-            const int32_t px = x + dx;
-            const int32_t py = y + dy;
-            if (px >= 0 && py >= 0 && px < shot.width && py < shot.height && close_to(shot.at(px, py), want, slack))
-                return true;
+            const int32_t px = p.x + dx;
+            const int32_t py = p.y + dy;
+            if (px < 0 || py < 0 || px >= shot.width || py >= shot.height) continue;
+            const Rgb c = shot.at(px, py);
+            if (p.line) best_share = std::max(best_share, share_toward(c, BACKGROUND, p.colour));
+            if (!scaled) {
+                shown = shown || c == p.colour;
+            } else if (p.line) {
+                shown = shown || share_toward(c, BACKGROUND, p.colour) >= LINE_SHARE;
+            } else {
+                shown = shown || nearest_is(c, p.colour, {BACKGROUND, BOARD_FRAME, BOARD_BACKGROUND, GRID});
+            }
         }
     }
-    return false;
+    return shown;
 }
 
 bool inside(const Rect& r, int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -191,20 +204,24 @@ protected:
         const double scale = session.screen.scale;
         const bool scaled =
             scale != std::floor(scale) || window.content.width != l.window_w || window.content.height != l.window_h;
-        const int32_t slack = scaled ? COLOUR_SLACK_SCALED : 0;
         const std::vector<Probe> points = shot_points(window.content, scale, l);
         std::vector<bool> seen(points.size(), false);
+        std::vector<double> shares(points.size(), 0.0);
         bool shot_taken = false;
         wait_until(CHANGE_DEADLINE, [&] {
             if (!desktop_screenshot(session, shot)) return false;
             shot_taken = true;
             bool all = true;
             for (size_t i = 0; i < points.size(); ++i) {
-                seen[i] = seen[i] || shows_near(shot, points[i].x, points[i].y, points[i].colour, slack);
+                seen[i] = shows_near(shot, points[i], scaled, shares[i]) || seen[i];
                 all = all && seen[i];
             }
             return all;
         });
+        lowest_line_share = 1;
+        for (size_t i = 0; i < points.size(); ++i) {
+            if (points[i].line) lowest_line_share = std::min(lowest_line_share, shares[i]);
+        }
         if (!shot_taken) return ::testing::AssertionFailure() << "no screenshot of the desktop";
         std::ostringstream missed;
         for (size_t i = 0; i < points.size(); ++i) {
@@ -217,6 +234,7 @@ protected:
                 missed << "off the screen";
             }
             missed << ", wanted " << p.colour;
+            if (p.line) missed << " (came " << shares[i] << " of the way to it, wanted " << LINE_SHARE << ")";
         }
         if (missed.str().empty()) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "in a shot of " << shot.width << " x " << shot.height
@@ -227,6 +245,7 @@ protected:
     Child game;
     DesktopWindow window;
     Shot shot;
+    double lowest_line_share = 0;  // the faintest frame line in the last frame check
 };
 
 TEST_P(DesktopWindowTest, EveryBoardsDecoratedWindowFitsBelowTheTopBarWithTheFrameFillingIt) {
@@ -246,6 +265,8 @@ TEST_P(DesktopWindowTest, EveryBoardsDecoratedWindowFitsBelowTheTopBarWithTheFra
             << "the decorated window, " << window.outline << ", leaves the " << screen_w << " x " << screen_h
             << " screen below the top bar of " << session.top_bar << " (content " << window.content << ")";
         EXPECT_TRUE(frame_fills_window(l));
+        std::cout << "[ measured ] the faintest frame line came " << lowest_line_share << " of the way to its colour"
+                  << std::endl;
     }
     ASSERT_TRUE(desktop_press(session, KEY_ESCAPE)) << "could not press Escape";
     ASSERT_TRUE(wait_for_exit(game, WINDOW_DEADLINE)) << "the game did not exit";
