@@ -418,16 +418,18 @@ bool kwin_screenshot(DesktopSession& session, Shot& shot) {
     dbus_message_unref(call);
     close(pipe_fds[1]);
 
-    // KWin writes from a thread of its own and then closes its end.
+    // KWin writes from a thread of its own and then closes its end. Read for as long as it
+    // writes: a pause between reads would cost a second for a whole screen.
     std::string data;
     const bool drained = sent && wait_until(COMMAND_DEADLINE, [&] {
-                             struct pollfd p = {pipe_fds[0], POLLIN, 0};
-                             if (poll(&p, 1, 100) <= 0) return false;
-                             char buffer[65536];
-                             const ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
-                             if (n <= 0) return true;
-                             data.append(buffer, static_cast<size_t>(n));
-                             return false;
+                             for (;;) {
+                                 struct pollfd p = {pipe_fds[0], POLLIN, 0};
+                                 if (poll(&p, 1, 100) <= 0) return false;
+                                 char buffer[65536];
+                                 const ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
+                                 if (n <= 0) return true;
+                                 data.append(buffer, static_cast<size_t>(n));
+                             }
                          });
     close(pipe_fds[0]);
     uint32_t w = 0;
