@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The real game as a native Wayland client of GNOME Shell and of KWin, on the screens
 // and scales players' laptops have: every board's whole decorated window stays on the
-// screen and below the top bar, and the frame fills the window.
+// screen and below the top bar, the frame fills the window, and the header's title scaled
+// with it stays as legible as the 1:1 title scaled by area.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +41,13 @@ constexpr Rgb GRID = {28, 34, 24};
 // comes (a quarter) or the board's background (an eighth). A scanline over the line takes a
 // sixth of that, which the shots taken one after the other get clear of.
 constexpr double LINE_SHARE = 0.3;
+
+// Mapped to its nearest pixels, a glyph scaled by 0.8 to 1.25 loses or doubles whole rows and
+// columns of its strokes: the title then differs from the 1:1 title scaled by area by 0.27 to
+// 0.46 of its ink on these desktops. Filtered, it differs by 0.03 to 0.15, the filter's own
+// blur (two taps, not the area) and the scanlines' moiré. The threshold lies between the two.
+constexpr double TITLE_ERROR = 0.2;
+constexpr int32_t TITLE_SHOTS = 4;
 
 struct Layout {
     const char* name;
@@ -100,21 +108,116 @@ std::vector<Probe> frame_probes(const Layout& l) {
     };
 }
 
-// The window's content in the shot's output pixels, and every probe at the middle of its
-// pixel once the layout is scaled to the largest size that fits the content, centred.
-std::vector<Probe> shot_points(const Rect& content, double scale, const Layout& l) {
-    const double left = content.x * scale;
-    const double top = content.y * scale;
+// Where the layout lands in the shot, in output pixels: the largest scale that fits the
+// window's content, centred in it.
+struct Placement {
+    double x0;
+    double y0;
+    double s;
+};
+
+Placement placement(const Rect& content, double scale, const Layout& l) {
     const double out_w = content.width * scale;
     const double out_h = content.height * scale;
     const double s = std::min(out_w / l.window_w, out_h / l.window_h);
-    const double x0 = left + (out_w - l.window_w * s) / 2;
-    const double y0 = top + (out_h - l.window_h * s) / 2;
+    return {content.x * scale + (out_w - l.window_w * s) / 2, content.y * scale + (out_h - l.window_h * s) / 2, s};
+}
+
+// Every probe at the middle of its pixel once placed.
+std::vector<Probe> shot_points(const Rect& content, double scale, const Layout& l) {
+    const Placement at = placement(content, scale, l);
     std::vector<Probe> points;
     for (const Probe& p : frame_probes(l)) {
-        points.push_back({p.what, int32_t(x0 + (p.x + 0.5) * s), int32_t(y0 + (p.y + 0.5) * s), p.colour, p.line});
+        points.push_back(
+            {p.what, int32_t(at.x0 + (p.x + 0.5) * at.s), int32_t(at.y0 + (p.y + 0.5) * at.s), p.colour, p.line});
     }
     return points;
+}
+
+// The header's title, as legible scaled as the 1:1 title scaled down by area: its ink (how
+// far each pixel has come from the header band toward the title's colour) is compared over
+// the title and a margin around it, inside a reference crop large enough for the offsets tried.
+struct Area {
+    int32_t x;
+    int32_t y;
+    int32_t w;
+    int32_t h;
+};
+constexpr Area TITLE_AREA = {8, 4, 88, 16};       // "QUARANTILE" lies in 12..91 x 8..15
+constexpr Area REFERENCE_AREA = {2, 0, 100, 22};  // above the status line, which starts at 22
+constexpr Rgb PANEL = {20, 24, 18};
+constexpr Rgb TITLE = {180, 60, 40};
+
+// The reference: a 1:1 crop of the title in each scanline phase.
+struct TitleInk {
+    std::vector<double> ink[2];
+    bool taken[2] = {false, false};
+};
+
+double ink_of(Rgb c) { return share_toward(c, PANEL, TITLE); }
+
+// The mean of the reference over a rectangle in layout pixels, each pixel weighted by the part
+// of it that the rectangle covers, as an area-resampling downscale does.
+double area_mean(const std::vector<double>& ink, double u0, double u1, double v0, double v1) {
+    double sum = 0;
+    double weight = 0;
+    for (int32_t v = int32_t(std::floor(v0)); v < int32_t(std::ceil(v1)); ++v) {
+        const double wy = std::min(v1, v + 1.0) - std::max(v0, double(v));
+        for (int32_t u = int32_t(std::floor(u0)); u < int32_t(std::ceil(u1)); ++u) {
+            const double wx = std::min(u1, u + 1.0) - std::max(u0, double(u));
+            const int32_t rx = u - REFERENCE_AREA.x;
+            const int32_t ry = v - REFERENCE_AREA.y;
+            sum += wx * wy * ink[size_t(ry) * REFERENCE_AREA.w + rx];
+            weight += wx * wy;
+        }
+    }
+    return sum / weight;
+}
+
+struct Legibility {
+    double error = 1e9;  // mean ink difference over the title's area, as a share of the reference's mean ink
+    double dx = 0;
+    double dy = 0;
+    int32_t pixels = 0;
+};
+
+// The reference resampled onto the shot's pixels over the title's area, shifted by up to one
+// output pixel either way in quarter steps, as the compositor's placement may round; the best.
+Legibility compare_title(const Shot& shot, const Placement& at, const std::vector<double>& reference) {
+    Legibility best;
+    const int32_t x_first = int32_t(std::ceil(at.x0 + TITLE_AREA.x * at.s));
+    const int32_t x_end = int32_t(std::floor(at.x0 + (TITLE_AREA.x + TITLE_AREA.w) * at.s));
+    const int32_t y_first = int32_t(std::ceil(at.y0 + TITLE_AREA.y * at.s));
+    const int32_t y_end = int32_t(std::floor(at.y0 + (TITLE_AREA.y + TITLE_AREA.h) * at.s));
+    if (x_first < 0 || y_first < 0 || x_end > shot.width || y_end > shot.height) return best;
+    // Shifted by an output pixel, the area read must stay inside the reference.
+    const double reach = 1 / at.s;
+    if (TITLE_AREA.x - reach < REFERENCE_AREA.x || TITLE_AREA.y - reach < REFERENCE_AREA.y ||
+        TITLE_AREA.x + TITLE_AREA.w + reach > REFERENCE_AREA.x + REFERENCE_AREA.w ||
+        TITLE_AREA.y + TITLE_AREA.h + reach > REFERENCE_AREA.y + REFERENCE_AREA.h)
+        return best;
+    for (double dy = -1; dy <= 1; dy += 0.25) {
+        for (double dx = -1; dx <= 1; dx += 0.25) {
+            double difference = 0;
+            double ink = 0;
+            int32_t pixels = 0;
+            for (int32_t y = y_first; y < y_end; ++y) {
+                for (int32_t x = x_first; x < x_end; ++x) {
+                    const double want = area_mean(reference,
+                                                  (x - dx - at.x0) / at.s,
+                                                  (x + 1 - dx - at.x0) / at.s,
+                                                  (y - dy - at.y0) / at.s,
+                                                  (y + 1 - dy - at.y0) / at.s);
+                    difference += std::abs(ink_of(shot.at(x, y)) - want);
+                    ink += std::abs(want);
+                    ++pixels;
+                }
+            }
+            const double error = difference / ink;
+            if (error < best.error) best = {error, dx, dy, pixels};
+        }
+    }
+    return best;
 }
 
 // A scaled position may round either way by one output pixel. Unscaled, the colour must be
@@ -175,6 +278,73 @@ protected:
             << "no window for the game; its stderr ends: " << tail(read_file(game.err_path));
         ASSERT_TRUE(wait_until(WINDOW_DEADLINE, [&] { return desktop_focus(session, game.pid); }))
             << "the game's window did not take the keyboard focus";
+    }
+
+    // The game drawn 1:1 in a private Xvfb, with no window manager to move or scale it: the
+    // title in both scanline phases, told apart by which of the header band's first two rows is dimmed.
+    void take_reference() {
+        XServer server;
+        ASSERT_TRUE(start_x_server(server, "1920x1200x24")) << "Xvfb did not start";
+        const std::string folder = make_temp_folder();
+        Child one_to_one = start_child({QUARANTILE_BINARY},
+                                       {{"DISPLAY", server.display},
+                                        {"SDL_VIDEODRIVER", "x11"},
+                                        {"WAYLAND_DISPLAY", std::nullopt},
+                                        {"ASAN_OPTIONS", "detect_leaks=0"}},
+                                       folder,
+                                       "one-to-one");
+        Window w = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        const bool shown = wait_until(WINDOW_DEADLINE, [&] {
+            w = find_window_of(server.connection, one_to_one.pid);
+            return w != 0 && shows_the_game(server.connection, w) && window_size(server.connection, w, width, height);
+        });
+        Shot one;
+        const bool both =
+            shown && wait_until(CHANGE_DEADLINE, [&] {
+                if (!screenshot(server.connection, w, one) || one.width < REFERENCE_AREA.x + REFERENCE_AREA.w)
+                    return false;
+                const auto lightness = [&](int32_t y) { return one.at(0, y).r + one.at(0, y).g + one.at(0, y).b; };
+                if (lightness(0) == lightness(1)) return false;
+                const int32_t phase = lightness(0) > lightness(1) ? 1 : 0;
+                std::vector<double>& ink = reference.ink[phase];
+                ink.clear();
+                for (int32_t y = REFERENCE_AREA.y; y < REFERENCE_AREA.y + REFERENCE_AREA.h; ++y) {
+                    for (int32_t x = REFERENCE_AREA.x; x < REFERENCE_AREA.x + REFERENCE_AREA.w; ++x)
+                        ink.push_back(ink_of(one.at(x, y)));
+                }
+                reference.taken[phase] = true;
+                return reference.taken[0] && reference.taken[1];
+            });
+        stop_child(one_to_one);
+        stop_x_server(server);
+        remove_folder(folder);
+        ASSERT_TRUE(shown) << "the game showed no window in Xvfb; its stderr: " << read_file(one_to_one.err_path);
+        ASSERT_EQ(width, LAYOUTS[0].window_w) << "the game's window in Xvfb is not 1:1";
+        ASSERT_TRUE(both) << "no shot in each scanline phase";
+    }
+
+    // The best match of several shots, each against the reference in both phases, since the
+    // scanlines move every frame.
+    ::testing::AssertionResult title_is_legible(const Layout& l) {
+        const Placement at = placement(window.content, session.screen.scale, l);
+        int32_t shots = 0;
+        legibility = Legibility();
+        const bool legible = wait_until(CHANGE_DEADLINE, [&] {
+            if (!desktop_screenshot(session, shot)) return false;
+            ++shots;
+            for (const std::vector<double>& ink : reference.ink) {
+                const Legibility one = compare_title(shot, at, ink);
+                if (one.error < legibility.error) legibility = one;
+            }
+            return shots >= TITLE_SHOTS;
+        });
+        if (!legible) return ::testing::AssertionFailure() << "took " << shots << " shots of " << TITLE_SHOTS;
+        if (legibility.error <= TITLE_ERROR) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the title differs from the 1:1 title scaled by area by " << legibility.error
+               << " of its ink at best, wanted at most " << TITLE_ERROR;
     }
 
     // The window has taken the layout's proportions (to a pixel of rounding) and kept them.
@@ -246,9 +416,12 @@ protected:
     DesktopWindow window;
     Shot shot;
     double lowest_line_share = 0;  // the faintest frame line in the last frame check
+    TitleInk reference;
+    Legibility legibility;
 };
 
 TEST_P(DesktopWindowTest, EveryBoardsDecoratedWindowFitsBelowTheTopBarWithTheFrameFillingIt) {
+    ASSERT_NO_FATAL_FAILURE(take_reference());
     ASSERT_NO_FATAL_FAILURE(start_game());
     const int32_t screen_w = session.logical_w;
     const int32_t screen_h = session.logical_h;
@@ -266,6 +439,10 @@ TEST_P(DesktopWindowTest, EveryBoardsDecoratedWindowFitsBelowTheTopBarWithTheFra
             << " screen below the top bar of " << session.top_bar << " (content " << window.content << ")";
         EXPECT_TRUE(frame_fills_window(l));
         std::cout << "[ measured ] the faintest frame line came " << lowest_line_share << " of the way to its colour"
+                  << std::endl;
+        EXPECT_TRUE(title_is_legible(l));
+        std::cout << "[ measured ] the title differs by " << legibility.error << " of its ink over "
+                  << legibility.pixels << " pixels, shifted by (" << legibility.dx << ", " << legibility.dy << ")"
                   << std::endl;
     }
     ASSERT_TRUE(desktop_press(session, KEY_ESCAPE)) << "could not press Escape";
