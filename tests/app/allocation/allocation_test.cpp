@@ -17,6 +17,7 @@
 
 #include "app/allocation/count_allocations.h"
 #include "app/app.h"
+#include "app/frame_fit.h"
 #include "app/keyboard.h"
 #include "app/layout.h"
 #include "game/game.h"
@@ -124,7 +125,9 @@ void counted(int64_t& total, int64_t& excused, Work work) {
 class NoAllocation : public testing::Test {
 protected:
     void SetUp() override {
-        surface = SDL_CreateRGBSurfaceWithFormat(0, 744, 844, 32, SDL_PIXELFORMAT_ARGB8888);
+        // An output larger than every layout, as a tile gives, in an X11 window's format: every
+        // frame is copied through the filter, the path that could need SDL's scratch surfaces.
+        surface = SDL_CreateRGBSurfaceWithFormat(0, 900, 1000, 32, SDL_PIXELFORMAT_RGB888);
         ASSERT_NE(surface, nullptr) << SDL_GetError();
         app = App{};
         game_init(app.game, 32);
@@ -136,6 +139,8 @@ protected:
         SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_NONE);
         // Without a window SDL_SetWindowSize fails, and SDL allocates its per-thread error
         // text on the first failure: let that happen here, as the size keys would.
+        app.frame_target = create_frame_target(app.renderer, surface->format->format);
+        ASSERT_NE(app.frame_target, nullptr) << SDL_GetError();
         apply_layout(app);
     }
 

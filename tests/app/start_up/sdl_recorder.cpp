@@ -233,8 +233,11 @@ SDL_Renderer* __wrap_SDL_CreateRenderer(SDL_Window* window, int index, Uint32 re
 
 SDL_Texture* __wrap_SDL_CreateTexture(SDL_Renderer* renderer, Uint32 format, int access, int w, int h) {
     const std::string kind = access == SDL_TEXTUREACCESS_TARGET ? "TARGET" : std::to_string(access);
-    note("SDL_CreateTexture(" + renderer_name(renderer) + ", " + SDL_GetPixelFormatName(format) + ", " + kind + ", " +
-         std::to_string(w) + ", " + std::to_string(h) + ")");
+    // SDL builds differ in the dummy window's format; what matters is that the target takes it.
+    const bool window_format = created_window != nullptr && format == SDL_GetWindowPixelFormat(created_window);
+    const std::string format_name = window_format ? "window's format" : SDL_GetPixelFormatName(format);
+    note("SDL_CreateTexture(" + renderer_name(renderer) + ", " + format_name + ", " + kind + ", " + std::to_string(w) +
+         ", " + std::to_string(h) + ")");
     created_texture = __real_SDL_CreateTexture(renderer, format, access, w, h);
     return created_texture;
 }

@@ -22,8 +22,9 @@ const Calls WINDOW = {
     "SDL_CreateWindow(\"Vorlune \xE2\x80\x94 Quarantile\", CENTERED, CENTERED, 664, 764, SHOWN|ALLOW_HIGHDPI)"};
 const Calls ACCELERATED = {"SDL_CreateRenderer(window, -1, ACCELERATED|PRESENTVSYNC)"};
 const Calls SOFTWARE = {"SDL_CreateRenderer(window, -1, SOFTWARE)"};
-// One target for the frame, of the largest layout, made before the first frame and never again.
-const Calls TARGET = {"SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, TARGET, 744, 844)"};
+// One target for the frame, of the largest layout and in the window's own pixel format, made
+// before the first frame and never again.
+const Calls TARGET = {"SDL_CreateTexture(renderer, window's format, TARGET, 744, 844)"};
 // The frame placed on the window's output: at the layout's own size, pixel for pixel.
 const Calls FIT = {"SDL_SetTextureScaleMode(target, NEAREST)"};
 const Calls FIRST_FRAME = {"SDL_SetRenderDrawBlendMode(renderer, NONE)", "SDL_GetTicks()", "frame"};
