@@ -200,7 +200,7 @@ void __wrap_SDL_SetWindowPosition(SDL_Window* window, int x, int y) {
 
 // Queries, answered from the script where it says so, and not recorded.
 const char* __wrap_SDL_GetHint(const char* name) {
-    if (strcmp(name, SDL_HINT_VIDEODRIVER) == 0) return script.driver_asked_for;
+    if (strcmp(name, "SDL_VIDEODRIVER") == 0) return script.driver_asked_for;
     return __real_SDL_GetHint(name);
 }
 
