@@ -225,8 +225,11 @@ SDL_Renderer* __wrap_SDL_CreateRenderer(SDL_Window* window, int index, Uint32 re
         return nullptr;
     }
     const bool accelerated = (renderer_flags & SDL_RENDERER_ACCELERATED) != 0;
-    const Uint32 granted =
-        accelerated && script.accelerated_available ? static_cast<Uint32>(SDL_RENDERER_SOFTWARE) : renderer_flags;
+    if (accelerated && !script.accelerated_available) {
+        SDL_SetError("no accelerated renderer");
+        return nullptr;
+    }
+    const Uint32 granted = accelerated ? static_cast<Uint32>(SDL_RENDERER_SOFTWARE) : renderer_flags;
     created_renderer = __real_SDL_CreateRenderer(window, index, granted);
     return created_renderer;
 }

@@ -18,10 +18,12 @@ struct SdlScript {
     // The usable area SDL_GetDisplayUsableBounds reports; empty leaves the dummy display's.
     SDL_Rect usable = {0, 0, 0, 0};
     bool window_fails = false;
-    // Attempts of SDL_CreateRenderer that fail, counted from the first; the dummy driver
-    // itself has no accelerated renderer, so the first attempt fails there anyway.
+    // Attempts of SDL_CreateRenderer that fail, counted from the first.
     int32_t renderer_failures = 0;
-    // Serves the accelerated attempt with the dummy driver's software renderer.
+    // Whether an accelerated renderer exists. The recorder answers that itself, serving a
+    // granted attempt with the driver's software renderer: SDL 2's dummy driver has no
+    // accelerated renderer and SDL 3's grants one, and the calls recorded must be the
+    // game's answer to the machine, not to the SDL it runs on.
     bool accelerated_available = false;
     // Reading i of SDL_GetTicks returns first_ticks + i * ticks_step.
     uint32_t first_ticks = 100000;

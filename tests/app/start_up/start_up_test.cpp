@@ -13,7 +13,7 @@ using Calls = std::vector<std::string>;
 
 const char* const DRIVER_LINE = "Vorlune: video driver = dummy\n";
 
-// The start-up in steps; the dummy driver has no accelerated renderer of its own.
+// The start-up in steps; unless a case says otherwise, the machine has no accelerated renderer.
 const Calls INIT = {"SDL_Init(TIMER|VIDEO)"};
 const Calls DRIVER = {"SDL_GetCurrentVideoDriver()"};
 // The window fit asks whether SDL can see the desktop's panels and decorations (not on Wayland).
