@@ -13,6 +13,12 @@ using Calls = std::vector<std::string>;
 
 const char* const DRIVER_LINE = "Vorlune: video driver = dummy\n";
 
+Calls joined(std::initializer_list<Calls> parts) {
+    Calls all;
+    for (const Calls& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
 // The start-up in steps; unless a case says otherwise, the machine has no accelerated renderer.
 const Calls INIT = {"SDL_Init(TIMER|VIDEO)"};
 const Calls DRIVER = {"SDL_GetCurrentVideoDriver()"};
@@ -30,12 +36,14 @@ const Calls FIRST_FRAME = {"SDL_SetRenderDrawBlendMode(renderer, NONE)", "SDL_Ge
 // One pass of the main loop: the events, one reading of the clock, the frame, the sleep.
 const Calls PASS = {"SDL_PollEvent() until empty", "SDL_GetTicks()", "frame", "SDL_Delay(1)"};
 const Calls SHUT_DOWN = {"SDL_DestroyRenderer(renderer)", "SDL_DestroyWindow(window)", "SDL_Quit()"};
-
-Calls joined(std::initializer_list<Calls> parts) {
-    Calls all;
-    for (const Calls& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
+// The window refitted to the dummy display of 1024 x 768 for a title bar of 20, then of 30:
+// smaller, and moved down far enough for the title bar to show.
+const Calls REFIT_TITLE_BAR_20 = {
+    "SDL_GetCurrentVideoDriver()", "SDL_SetWindowSize(window, 650, 748)", "SDL_SetWindowPosition(window, 180, 20)"};
+const Calls REFIT_TITLE_BAR_30 = {
+    "SDL_GetCurrentVideoDriver()", "SDL_SetWindowSize(window, 641, 738)", "SDL_SetWindowPosition(window, 180, 30)"};
+// The pass after a refit drains the size change the window reports and refits the frame.
+const Calls DRAIN_SIZE_CHANGE = joined({{"SDL_PollEvent() stopped on an event"}, FIT});
 
 std::string listing(const Calls& calls) {
     std::string text;
@@ -107,8 +115,32 @@ const StartUpCase StartUpCases[] = {
              FIT,
              FIRST_FRAME,
              PASS,
-             {"SDL_PollEvent() stopped on an event"},
+             DRAIN_SIZE_CHANGE,
+             PASS,
+             PASS,
+             SHUT_DOWN}),
+     0,
+     DRIVER_LINE},
+    // The decorations are reported from the second pass on, and change in the fourth.
+    {"decorations refit the window in the pass that first finds them, and again only when they change",
+     SdlScript{.borders = {{2, 20, 0, 0, 0}, {4, 30, 0, 0, 0}}, .quit_after_frames = 6},
+     joined({INIT,
+             DRIVER,
+             WINDOW,
+             ACCELERATED,
+             SOFTWARE,
              FIT,
+             FIRST_FRAME,
+             PASS,
+             {"SDL_PollEvent() until empty"},
+             REFIT_TITLE_BAR_20,
+             {"SDL_GetTicks()", "frame", "SDL_Delay(1)"},
+             DRAIN_SIZE_CHANGE,
+             PASS,
+             {"SDL_PollEvent() until empty"},
+             REFIT_TITLE_BAR_30,
+             {"SDL_GetTicks()", "frame", "SDL_Delay(1)"},
+             DRAIN_SIZE_CHANGE,
              PASS,
              PASS,
              SHUT_DOWN}),
