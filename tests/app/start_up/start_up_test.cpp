@@ -175,6 +175,50 @@ TEST(StartUp, CallsSdlInOrderAndShutsDownOnEveryPath) {
     }
 }
 
+struct HeldSizeCase {
+    const char* name;
+    const char* driver;
+    // The size SDL reports for a window asked to be 664 x 764.
+    int w;
+    int h;
+    bool held;
+};
+
+// SDL's Wayland driver reports the compositor's size in place of the one asked for once the
+// window is tiled or maximized; one pixel off on a side is the rounding of a fractional scale.
+const HeldSizeCase HeldSizeCases[] = {
+    {"the size asked for", "wayland", 664, 764, false},
+    {"a tile of another size", "wayland", 960, 1050, true},
+    {"a tile as wide as asked", "wayland", 664, 1050, true},
+    {"a tile as tall as asked", "wayland", 960, 764, true},
+    {"a tile smaller than asked", "wayland", 600, 700, true},
+    {"one pixel wider is rounding", "wayland", 665, 764, false},
+    {"one pixel taller is rounding", "wayland", 664, 765, false},
+    {"one pixel more each way is rounding", "wayland", 665, 765, false},
+    {"one pixel less each way is rounding", "wayland", 663, 763, false},
+    {"two pixels wider is the compositor's", "wayland", 666, 764, true},
+    {"two pixels shorter is the compositor's", "wayland", 664, 762, true},
+    {"elsewhere a size that differs may be a resize under way", "x11", 960, 1050, false},
+};
+
+// A press of 1 fits the window to the 32 x 32 board it already shows.
+TEST(StartUp, TheCompositorsSizeIsKeptOnWaylandButARoundingIsNot) {
+    for (const HeldSizeCase& c : HeldSizeCases) {
+        SCOPED_TRACE(c.name);
+        SdlScript script;
+        script.driver_name = c.driver;
+        script.window_w = c.w;
+        script.window_h = c.h;
+        script.quit_after_frames = 2;
+        script.keys = {{1, SDLK_1, true}, {1, SDLK_1, false}};
+        const RunResult run = run_scripted(script);
+        int32_t resizes = 0;
+        for (const std::string& call : run.record.calls) resizes += call == "SDL_SetWindowSize(window, 664, 764)";
+        EXPECT_EQ(resizes, c.held ? 0 : 1) << "calls made:" << listing(run.record.calls);
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
 // The first piece steps on its START_INTERVAL-th tick. With the clock one tick further at
 // every pass, that is the frame of pass START_INTERVAL, but only if the anchor started at
 // the clock's first reading: an anchor behind it runs a backlog of ticks in the first pass.
