@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "app/keyboard.h"
 #include "sdl_recorder.h"
 
 namespace {
@@ -242,6 +244,81 @@ TEST(StartUp, TheTickAnchorStartsAtTheClocksFirstReading) {
         }
         EXPECT_EQ(first_change, START_INTERVAL) << "the frame of the first step (0 is the one before the loop)";
     }
+}
+
+// The generator is seeded once per process: seeded already, it is set back to the same
+// draws before each run, so that every run and the model below play the same pieces.
+constexpr uint32_t PIECE_SEED = 20240611;
+void replay_pieces() {
+    static GameState seeded;
+    game_init(seeded, 32);
+    srand(PIECE_SEED);
+}
+
+// The tick on which the first piece of a new 32 x 32 game locks, told by the game itself.
+int32_t locking_tick() {
+    replay_pieces();
+    static GameState g;
+    game_init(g, 32);
+    int32_t tick = 0;
+    while (g.threat == 0 && tick < 10000) {
+        game_tick(g);
+        tick += 1;
+    }
+    return tick;
+}
+
+constexpr uint32_t CLOCK_START = 100000;
+constexpr uint32_t FOUR_TICKS_MS = MAX_TICKS_PER_FRAME * TICK_MS;
+
+// The clock while f frames are on screen: four ticks a pass up to fast_passes, then one.
+std::vector<uint32_t> clock_of(int32_t fast_passes, int32_t frames) {
+    std::vector<uint32_t> clock;
+    for (int32_t f = 0; f < frames; ++f) {
+        const int32_t fast = f < fast_passes ? f : fast_passes;
+        clock.push_back(CLOCK_START + static_cast<uint32_t>(fast) * FOUR_TICKS_MS +
+                        static_cast<uint32_t>(f - fast) * TICK_MS);
+    }
+    return clock;
+}
+
+// The frame drawn by the pass after `lock_pass`, with A (strafe left) pressed in press_pass.
+uint64_t frame_after(const std::vector<uint32_t>& clock, int32_t press_pass, int32_t lock_pass) {
+    replay_pieces();
+    SdlScript script;
+    script.clock_by_frame = clock;
+    script.keys = {{press_pass, SDLK_a, true}};
+    script.quit_after_frames = lock_pass + 2;
+    script.hash_frames = true;
+    const RunResult run = run_scripted(script);
+    const size_t frame = static_cast<size_t>(lock_pass + 1);
+    return run.record.frame_hashes.size() > frame ? run.record.frame_hashes[frame] : 0;
+}
+
+static_assert(REPEAT_MS > TICK_MS && REPEAT_MS <= 2 * TICK_MS,
+              "a key pressed two one-tick passes before the lock repeats in the lock's pass");
+
+// A held key's repeat runs before the ticks, on the same clock reading. In the pass where a
+// repeat falls due together with the tick that locks the piece, the repeat moves the piece
+// that locks; after the ticks it would move the one just spawned. Each order is played out
+// in passes of its own, where the repeat falls due one pass before or after the lock.
+TEST(StartUp, AHeldKeysRepeatRunsBeforeTheTicksOfItsPass) {
+    const int32_t lock_tick = locking_tick();
+    ASSERT_LT(lock_tick, 10000) << "the first piece never locked";
+    const int32_t fast_passes = (lock_tick - 4) / MAX_TICKS_PER_FRAME;
+    // Pass p then runs tick p + 3 * fast_passes.
+    const int32_t lock_pass = lock_tick - 3 * fast_passes;
+    const std::vector<uint32_t> clock = clock_of(fast_passes, lock_pass + 3);
+
+    const uint64_t together = frame_after(clock, lock_pass - 2, lock_pass);
+    std::vector<uint32_t> repeat_a_pass_early = clock;
+    repeat_a_pass_early[static_cast<size_t>(lock_pass - 1)] = clock[static_cast<size_t>(lock_pass - 2)] + REPEAT_MS;
+    const uint64_t repeat_first = frame_after(repeat_a_pass_early, lock_pass - 2, lock_pass);
+    const uint64_t lock_first = frame_after(clock, lock_pass - 1, lock_pass);
+
+    ASSERT_NE(together, 0u) << "the frames could not be read back";
+    EXPECT_NE(repeat_first, lock_first) << "the two orders must show apart";
+    EXPECT_EQ(together, repeat_first) << "the repeat ran after the ticks of its pass";
 }
 
 }  // namespace
