@@ -38,14 +38,19 @@ const Calls FIRST_FRAME = {"SDL_SetRenderDrawBlendMode(renderer, NONE)", "SDL_Ge
 // One pass of the main loop: the events, one reading of the clock, the frame, the sleep.
 const Calls PASS = {"SDL_PollEvent() until empty", "SDL_GetTicks()", "frame", "SDL_Delay(1)"};
 const Calls SHUT_DOWN = {"SDL_DestroyRenderer(renderer)", "SDL_DestroyWindow(window)", "SDL_Quit()"};
+// The frame placed on a window smaller than the layout: shrunk smoothly.
+const Calls SHRUNK_FIT = {"SDL_SetTextureScaleMode(target, LINEAR)"};
+// A refit first asks whether a compositor holds the window's size (only on Wayland).
+const Calls HOLD = {"SDL_GetCurrentVideoDriver()"};
 // The window refitted to the dummy display of 1024 x 768 for a title bar of 20, then of 30:
 // smaller, and moved down far enough for the title bar to show.
-const Calls REFIT_TITLE_BAR_20 = {
-    "SDL_GetCurrentVideoDriver()", "SDL_SetWindowSize(window, 650, 748)", "SDL_SetWindowPosition(window, 180, 20)"};
-const Calls REFIT_TITLE_BAR_30 = {
-    "SDL_GetCurrentVideoDriver()", "SDL_SetWindowSize(window, 641, 738)", "SDL_SetWindowPosition(window, 180, 30)"};
-// The pass after a refit drains the size change the window reports and refits the frame.
+const Calls REFIT_TITLE_BAR_20 =
+    joined({HOLD, ROOM, {"SDL_SetWindowSize(window, 650, 748)", "SDL_SetWindowPosition(window, 180, 20)"}});
+const Calls REFIT_TITLE_BAR_30 =
+    joined({HOLD, ROOM, {"SDL_SetWindowSize(window, 641, 738)", "SDL_SetWindowPosition(window, 180, 30)"}});
+// The pass after a resize drains the size change the window reports and refits the frame.
 const Calls DRAIN_SIZE_CHANGE = joined({{"SDL_PollEvent() stopped on an event"}, FIT});
+const Calls DRAIN_SHRINK = joined({{"SDL_PollEvent() stopped on an event"}, SHRUNK_FIT});
 
 std::string listing(const Calls& calls) {
     std::string text;
@@ -98,7 +103,7 @@ const StartUpCase StartUpCases[] = {
           SOFTWARE,
           TARGET,
           {"SDL_SetWindowPosition(window, 251, 0)"},
-          {"SDL_SetTextureScaleMode(target, LINEAR)"},
+          SHRUNK_FIT,
           FIRST_FRAME,
           PASS,
           PASS,
@@ -128,21 +133,23 @@ const StartUpCase StartUpCases[] = {
      SdlScript{.borders = {{2, 20, 0, 0, 0}, {4, 30, 0, 0, 0}}, .quit_after_frames = 6},
      joined({INIT,
              DRIVER,
+             ROOM,
              WINDOW,
              ACCELERATED,
              SOFTWARE,
+             TARGET,
              FIT,
              FIRST_FRAME,
              PASS,
              {"SDL_PollEvent() until empty"},
              REFIT_TITLE_BAR_20,
              {"SDL_GetTicks()", "frame", "SDL_Delay(1)"},
-             DRAIN_SIZE_CHANGE,
+             DRAIN_SHRINK,
              PASS,
              {"SDL_PollEvent() until empty"},
              REFIT_TITLE_BAR_30,
              {"SDL_GetTicks()", "frame", "SDL_Delay(1)"},
-             DRAIN_SIZE_CHANGE,
+             DRAIN_SHRINK,
              PASS,
              PASS,
              SHUT_DOWN}),
@@ -209,6 +216,8 @@ TEST(StartUp, TheCompositorsSizeIsKeptOnWaylandButARoundingIsNot) {
         SCOPED_TRACE(c.name);
         SdlScript script;
         script.driver_name = c.driver;
+        // Room for the layout with the panel and title bar left for on Wayland.
+        script.usable = {0, 0, 1920, 1200};
         script.window_w = c.w;
         script.window_h = c.h;
         script.quit_after_frames = 2;
