@@ -15,7 +15,7 @@ DIST := quarantile-$(VERSION).tar.gz
 CXX_FILES = $(shell find src tests bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
 
 .PHONY: all deps configure build configure-game run test test-sdl lint format test-asan fuzz-build fuzz-check fuzz \
-	bench package dist clean
+	bench bench-sdl package dist clean
 
 all: build
 
@@ -92,6 +92,13 @@ fuzz: fuzz-build
 
 bench: build
 	./$(BUILD_DIR)/bench/quarantile_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+
+# The whole frames again on each SDL variant, as ratios to the system's SDL: BENCH_ROUNDS
+# turns of three repetitions each, pinned to BENCH_CPU if it is set.
+BENCH_ROUNDS := 3
+BENCH_CPU :=
+bench-sdl: build
+	scripts/bench-sdl $(BUILD_DIR) $(BENCH_ROUNDS) $(BENCH_CPU)
 
 # The Debian package from a tree of its own: the game alone, installed to /usr/games.
 package:

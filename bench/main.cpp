@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Runs the benchmarks as usual, then prints their medians as one table, with every
 // frame set against the baseline frame of the same window.
+#include <SDL.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -61,11 +63,28 @@ private:
     std::vector<Row> rows_;
 };
 
+// The frames run on whatever SDL the loader found: name it, and its software renderer,
+// in the run's header, so that runs on different SDL builds can be told apart.
+void describe_sdl() {
+    SDL_version version;
+    SDL_GetVersion(&version);
+    char text[64];
+    snprintf(text, sizeof text, "%d.%d.%d (%s)", version.major, version.minor, version.patch, SDL_GetRevision());
+    benchmark::AddCustomContext("sdl", text);
+    SDL_Surface* const surface = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* const renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+    SDL_RendererInfo info;
+    if (renderer && SDL_GetRendererInfo(renderer, &info) == 0) benchmark::AddCustomContext("frame_renderer", info.name);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    describe_sdl();
     MedianTable table;
     benchmark::RunSpecifiedBenchmarks(&table);
     benchmark::Shutdown();

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Whole frames on SDL's software renderer into an offscreen surface of the window's
-// size, each beside a baseline frame that only clears and presents the same surface.
+// size, drawn as the game draws them: into the frame target, then copied onto the output,
+// one to one or shrunk through the filter. Each beside a baseline frame that only clears and
+// presents the same surface.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include "app/app.h"
+#include "app/frame_fit.h"
 #include "app/layout.h"
 #include "bench/boards.h"
 #include "render/render.h"
@@ -14,6 +17,7 @@ namespace {
 struct FrameCase {
     const char* name;
     void (*prepare)(App& app);
+    int32_t output_percent;  // of the layout's size
 };
 
 constexpr FrameCase FRAME_CASES[] = {
@@ -26,7 +30,8 @@ constexpr FrameCase FRAME_CASES[] = {
          for (int32_t r = 6; r < n - 6; ++r) {
              for (int32_t c = 6; c < n - 6; ++c) app.game.cells[r * n + c] = 0;
          }
-     }},
+     },
+     100},
     // Everything at once: every cell taken and dotted, both tags, the OVERFLOW box and help.
     {"worst_64",
      [](App& app) {
@@ -36,7 +41,15 @@ constexpr FrameCase FRAME_CASES[] = {
          app.game.vector_locked = 1;
          app.game.help_shown = 1;
          app.game.phase = PHASE_OVERFLOW;
-     }},
+     },
+     100},
+    // The typical frame on a window shrunk to 90 %, as on a laptop screen.
+    {"typical_32_shrunk",
+     [](App& app) {
+         bench_game(app.game, 32);
+         fill_board(app.game, FILL_RANDOM);
+     },
+     90},
 };
 
 App app;
@@ -45,16 +58,21 @@ SDL_Surface* prepare_app(const FrameCase& c) {
     app = App{};
     c.prepare(app);
     compute_layout(app);
-    SDL_Surface* const surface =
-        SDL_CreateRGBSurfaceWithFormat(0, app.window_w, app.window_h, 32, SDL_PIXELFORMAT_RGB888);
+    const int32_t w = app.window_w * c.output_percent / 100;
+    const int32_t h = app.window_h * c.output_percent / 100;
+    SDL_Surface* const surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
     if (surface) app.renderer = SDL_CreateSoftwareRenderer(surface);
-    if (app.renderer) SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_NONE);
+    if (!app.renderer) return surface;
+    SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_NONE);
+    app.frame_target = create_frame_target(app.renderer, surface->format->format);
+    fit_renderer_to_window(app);
     return surface;
 }
 
 void release_app(SDL_Surface* surface) {
     if (app.renderer) SDL_DestroyRenderer(app.renderer);
     app.renderer = nullptr;
+    app.frame_target = nullptr;
     SDL_FreeSurface(surface);
 }
 

@@ -9,9 +9,15 @@ void ask_for_native_pixel_density() {
     SDL_SetHintWithPriority("SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY", "0", SDL_HINT_OVERRIDE);
 }
 
-SDL_Texture* create_frame_target(SDL_Renderer* renderer) {
-    SDL_Texture* const target =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, FRAME_TARGET_W, FRAME_TARGET_H);
+SDL_Texture* create_frame_target(SDL_Renderer* renderer, const uint32_t output_format) {
+    SDL_Texture* target = nullptr;
+    if (output_format != SDL_PIXELFORMAT_UNKNOWN) {
+        target = SDL_CreateTexture(renderer, output_format, SDL_TEXTUREACCESS_TARGET, FRAME_TARGET_W, FRAME_TARGET_H);
+    }
+    if (target == nullptr) {
+        target = SDL_CreateTexture(
+            renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, FRAME_TARGET_W, FRAME_TARGET_H);
+    }
     // Copied as it is: the scanlines' blending has already happened inside it.
     if (target != nullptr) SDL_SetTextureBlendMode(target, SDL_BLENDMODE_NONE);
     return target;

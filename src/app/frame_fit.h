@@ -14,9 +14,11 @@
 // says it draws at the output's own density, as this one does; SDL 2 ignores the hint.
 void ask_for_native_pixel_density();
 
-// One target for every board: the largest layout fits in it. Null where the renderer has no
+// One target for every board: the largest layout fits in it. In the output's own pixel format
+// where the renderer offers it, so that a software renderer's filtered copy converts nothing
+// (SDL 2 would convert through a scratch surface every frame). Null where the renderer has no
 // target textures.
-SDL_Texture* create_frame_target(SDL_Renderer* renderer);
+SDL_Texture* create_frame_target(SDL_Renderer* renderer, uint32_t output_format);
 
 // Where a layout of layout_w x layout_h lands on an output of out_w x out_h pixels.
 SDL_Rect frame_placement(int32_t layout_w, int32_t layout_h, int32_t out_w, int32_t out_h);

@@ -66,7 +66,7 @@ int run() {
         SDL_Quit();
         return 1;
     }
-    app.frame_target = create_frame_target(app.renderer);
+    app.frame_target = create_frame_target(app.renderer, SDL_GetWindowPixelFormat(app.window));
     WindowBorders borders = {};
     keep_window_on_screen(app, borders);
     fit_renderer_to_window(app);

@@ -49,8 +49,11 @@ bool is_unasked_window_less_driver(const char* driver, const char* asked) {
     return window_less && (asked == nullptr || !names_driver(asked, driver));
 }
 
+// SDL reads the variable as a hint of that name; the name has a macro only since SDL 2.0.22.
+constexpr const char* VIDEO_DRIVER_HINT = "SDL_VIDEODRIVER";
+
 bool refuse_window_less_fallback(const char* driver) {
-    if (!is_unasked_window_less_driver(driver, SDL_GetHint(SDL_HINT_VIDEODRIVER))) return false;
+    if (!is_unasked_window_less_driver(driver, SDL_GetHint(VIDEO_DRIVER_HINT))) return false;
     fprintf(stderr, "SDL_Init: %s\n", NO_DISPLAY_TEXT);
     SDL_Quit();
     return true;

@@ -93,6 +93,15 @@ void keep_window_on_screen(App& app, const WindowBorders& borders) {
     if (place.x != window.x || place.y != window.y) SDL_SetWindowPosition(app.window, place.x, place.y);
 }
 
+// At a fractional desktop scale SDL may report a pixel more or less than the size asked
+// for (665 for 664 on KWin at 1.5): that is rounding, not the compositor's own size.
+constexpr int32_t SCALE_ROUNDING_PX = 1;
+
+static bool off_by_more_than_rounding(const int32_t reported, const int32_t asked) {
+    const int32_t off = reported > asked ? reported - asked : asked - reported;
+    return off > SCALE_ROUNDING_PX;
+}
+
 // SDL's Wayland driver holds a fixed-size window at the size asked for until the
 // compositor tiles, maximizes or fullscreens it, and then reports the compositor's size.
 // A new size would only shrink the surface inside that tile, and no new configure comes
@@ -102,7 +111,7 @@ static bool compositor_holds_window_size(const App& app) {
     int w = 0;
     int h = 0;
     SDL_GetWindowSize(app.window, &w, &h);
-    return w != app.asked_size.w || h != app.asked_size.h;
+    return off_by_more_than_rounding(w, app.asked_size.w) || off_by_more_than_rounding(h, app.asked_size.h);
 }
 
 // Sets the size even when unchanged, so that a press of the size in play also puts

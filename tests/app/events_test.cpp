@@ -45,7 +45,7 @@ void expect_one_drop(const App& before, const App& after) {
 
 struct Case {
     const char* name;
-    QueuedEvent events[3];
+    QueuedEvent events[4];
     int32_t event_count;
     void (*check)(const App& before, const App& after);
 };
@@ -81,9 +81,11 @@ const Case Cases[] = {
          EXPECT_EQ(a.quit, 1);
          expect_one_drop(b, a);
      }},
-    {"mouse and text events change nothing",
-     {{SDL_MOUSEBUTTONDOWN, 0, 0}, {SDL_TEXTINPUT, 0, 0}, {SDL_MOUSEWHEEL, 0, 0}},
-     3,
+    // No text event is pushed: sdl2-compat cannot turn one into SDL 3's, which points at its
+    // text, and hands SDL 3 a null event in its place, which SDL 3 reads and crashes on.
+    {"mouse and keymap events change nothing",
+     {{SDL_MOUSEBUTTONDOWN, 0, 0}, {SDL_MOUSEMOTION, 0, 0}, {SDL_MOUSEWHEEL, 0, 0}, {SDL_KEYMAPCHANGED, 0, 0}},
+     4,
      expect_unchanged},
 };
 

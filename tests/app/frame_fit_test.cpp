@@ -44,7 +44,7 @@ struct Output {
         game_init(app.game, board);
         compute_layout(app);
         if (!fitted) return;
-        app.frame_target = create_frame_target(app.renderer);
+        app.frame_target = create_frame_target(app.renderer, surface->format->format);
         fit_renderer_to_window(app);
     }
     ~Output() {

@@ -95,7 +95,7 @@ TEST_F(LayoutWindow, TheSizeInPlayStillSetsTheWindow) {
 // Each size key places the frame anew on the window it has just sized, whole on its output
 // (677 x 768 holds 677 x 767.99 of the 48 board's proportions: rounded down, a pixel short).
 TEST_F(LayoutWindow, SizeKeysPlaceTheFrameOnTheWindowTheySize) {
-    app.frame_target = create_frame_target(app.renderer);
+    app.frame_target = create_frame_target(app.renderer, SDL_GetWindowPixelFormat(app.window));
     ASSERT_NE(app.frame_target, nullptr) << SDL_GetError();
     const struct {
         SDL_Keycode key;

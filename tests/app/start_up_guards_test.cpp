@@ -1,4 +1,12 @@
 // SPDX-License-Identifier: MIT
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "app/start_up_guards.h"
@@ -33,6 +41,78 @@ TEST(WindowLessFallback, IsRefusedUnlessAskedForByName) {
     for (const DriverCase& c : DriverCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(is_unasked_window_less_driver(c.driver, c.asked), c.refused);
+    }
+}
+
+struct ClosedCase {
+    const char* name;
+    bool closed[3];
+};
+
+const ClosedCase ClosedCases[] = {
+    {"standard input", {true, false, false}},
+    {"standard output", {false, true, false}},
+    {"standard error", {false, false, true}},
+    {"output and error", {false, true, true}},
+    {"all three", {true, true, true}},
+};
+
+// What is wrong with descriptor fd after the guard, or "" if nothing: a closed one must be
+// /dev/null, read-only for input and write-only for the others; an open one is left alone.
+std::string fault_of(const int32_t fd, const bool was_closed, const struct stat& before) {
+    const std::string name = "descriptor " + std::to_string(fd) + " ";
+    struct stat now = {};
+    if (fstat(fd, &now) != 0) return name + "is closed";
+    if (!was_closed) {
+        return now.st_dev == before.st_dev && now.st_ino == before.st_ino ? "" : name + "was replaced";
+    }
+    struct stat null_device = {};
+    if (stat("/dev/null", &null_device) != 0) return "no /dev/null to compare with";
+    if (!S_ISCHR(now.st_mode) || now.st_rdev != null_device.st_rdev || now.st_ino != null_device.st_ino)
+        return name + "is not /dev/null";
+    const int access = fcntl(fd, F_GETFL) & O_ACCMODE;
+    const int wanted = fd == 0 ? O_RDONLY : O_WRONLY;
+    return access == wanted ? "" : name + "has access mode " + std::to_string(access);
+}
+
+// Each case in a child of its own, which reports through a pipe above the three standard
+// numbers, since the ones it closes may be the ones gtest writes to.
+std::string faults_in_child(const ClosedCase& c) {
+    int report[2];
+    if (pipe(report) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child < 0) return "no fork";
+    if (child == 0) {
+        close(report[0]);
+        struct stat before[3] = {};
+        for (int32_t fd = 0; fd <= 2; ++fd) {
+            fstat(fd, &before[fd]);
+            if (c.closed[fd]) close(fd);
+        }
+        reopen_closed_standard_streams();
+        std::string faults;
+        for (int32_t fd = 0; fd <= 2; ++fd) {
+            const std::string fault = fault_of(fd, c.closed[fd], before[fd]);
+            if (!fault.empty()) faults += fault + "; ";
+        }
+        const ssize_t written = write(report[1], faults.data(), faults.size());
+        _exit(written == static_cast<ssize_t>(faults.size()) ? 0 : 1);
+    }
+    close(report[1]);
+    std::string faults;
+    char chunk[256];
+    for (ssize_t n; (n = read(report[0], chunk, sizeof chunk)) > 0;) faults.append(chunk, static_cast<size_t>(n));
+    close(report[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) faults += "the child did not report";
+    return faults;
+}
+
+TEST(ClosedStandardStreams, AreOpenedOnDevNullWithTheirOwnAccessMode) {
+    for (const ClosedCase& c : ClosedCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(faults_in_child(c), "");
     }
 }
 

@@ -3,10 +3,12 @@
 // standard streams closed, standard error a pipe nobody reads, and ended by a signal.
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
 
 #include "x_suite.h"
 
@@ -52,11 +54,24 @@ void PrintTo(const StreamsCase& c, std::ostream* out) { *out << c.name; }
 
 class WithStreams : public LaunchConditions, public ::testing::WithParamInterface<StreamsCase> {};
 
-// A closed descriptor must not become the X connection, and a diagnostic line nobody
-// reads must not end the game: each way, the game plays and quits as usual.
+// What the game's descriptor fd is open on, as the kernel names it.
+std::string open_on(pid_t pid, int fd) {
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    char target[256];
+    const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+    return length < 0 ? "nothing" : std::string(target, static_cast<size_t>(length));
+}
+
+// A closed descriptor must not become the X connection but /dev/null, and a diagnostic line
+// nobody reads must not end the game: each way, the game plays and quits as usual.
 TEST_P(WithStreams, OpensItsWindowTakesKeysAndQuitsCleanly) {
     const StandardStreams& streams = GetParam().streams;
     ASSERT_NO_FATAL_FAILURE(start_game(streams));
+    const StreamSetup setups[] = {streams.in, streams.out, streams.err};
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (setups[fd] != STREAM_CLOSED) continue;
+        EXPECT_EQ(open_on(game.pid, fd), "/dev/null") << "descriptor " << fd;
+    }
     ASSERT_NO_FATAL_FAILURE(press("2"));
     EXPECT_TRUE(size_becomes(744, 844)) << "the 48 x 48 board did not resize the window";
     ASSERT_NO_FATAL_FAILURE(press("Escape"));

@@ -58,19 +58,18 @@ TEST(StartUp, WithoutAnAcceleratedRendererRunsOnTheSoftwareOneSilently) {
 
 const std::optional<std::string> UNSET = std::nullopt;
 
-std::string last_line(std::string text) {
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    const size_t newline = text.rfind('\n');
-    return newline == std::string::npos ? text : text.substr(newline + 1);
-}
-
 struct NoDisplayCase {
     const char* name;
     EnvEdits edits;
 };
 
-// Without a display SDL falls back on its offscreen driver, which shows nothing: the game
-// must refuse it at once rather than run unseen.
+// Without a display SDL 2 falls back on its offscreen driver, which shows nothing, and the game
+// refuses it with its own reason. SDL 3 takes a window-less driver only when asked for by name,
+// so its SDL_Init fails on its own. Either way the game says why in one line and ends at once.
+const std::string GAME_REFUSAL =
+    "SDL_Init: no display to open a window on: DISPLAY or WAYLAND_DISPLAY must name a running display server\n";
+const std::string SDL_FINDS_NO_DRIVER = "SDL_Init: No available video device\n";
+
 TEST(StartUp, WithoutADisplayFailsAtOnceAndSaysWhy) {
     const NoDisplayCase cases[] = {
         {"no DISPLAY and no WAYLAND_DISPLAY", {{"DISPLAY", UNSET}, {"WAYLAND_DISPLAY", UNSET}}},
@@ -94,29 +93,30 @@ TEST(StartUp, WithoutADisplayFailsAtOnceAndSaysWhy) {
         const std::string out = read_file(game.out_path);
         remove_folder(folder);
 
-        ASSERT_TRUE(ended) << "the game did not exit; stderr: " << err;
+        EXPECT_TRUE(ended) << "the game did not exit; stderr: " << err;
         EXPECT_EQ(exit_status(game), 1) << err;
         EXPECT_EQ(out, "");
-        const std::string line = last_line(err);
-        EXPECT_EQ(line.rfind("SDL_Init: ", 0), 0u) << err;
-        EXPECT_NE(line.find("no display"), std::string::npos) << line;
-        EXPECT_NE(line.find("DISPLAY or WAYLAND_DISPLAY"), std::string::npos) << line;
-        EXPECT_EQ(err.find("video driver"), std::string::npos) << err;
+        EXPECT_TRUE(err == GAME_REFUSAL || err == SDL_FINDS_NO_DRIVER) << "wanted one SDL_Init line, got: " << err;
     }
 }
 
 struct NamedDriverCase {
     const char* name;
     const char* asked;
-    const char* driver_line;
+    // SDL 3 takes a window-less driver only when SDL_VIDEODRIVER is exactly its name, and
+    // otherwise fails SDL_Init with "<asked> not available"; SDL 2 takes it from any list, in any case.
+    bool sdl_may_refuse;
 };
 
-// The same window-less drivers, asked for by name, run the game as before; SIGTERM ends it.
+// The same window-less driver, asked for by name, runs the game as before and SIGTERM ends it;
+// where SDL itself will not start it, the game ends at once with SDL's one line. Never does
+// it hang, nor does the game refuse a driver that was asked for.
 TEST(StartUp, AWindowLessDriverAskedForByNameStillRuns) {
+    const std::string driver_line = "Vorlune: video driver = offscreen\n";
     const NamedDriverCase cases[] = {
-        {"offscreen", "offscreen", "Vorlune: video driver = offscreen\n"},
-        {"offscreen, case as SDL ignores it", "OffScreen", "Vorlune: video driver = offscreen\n"},
-        {"offscreen as the fallback of a list", "x11,offscreen", "Vorlune: video driver = offscreen\n"},
+        {"offscreen", "offscreen", false},
+        {"offscreen, case as SDL 2 ignores it", "OffScreen", true},
+        {"offscreen as the fallback of a list", "x11,offscreen", true},
     };
     for (const NamedDriverCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,21 +130,27 @@ TEST(StartUp, AWindowLessDriverAskedForByNameStillRuns) {
                                  folder,
                                  "game");
         ASSERT_GT(game.pid, 0);
-        const bool announced = wait_until(milliseconds(10000), [&] {
-            return read_file(game.err_path).find(c.driver_line) != std::string::npos ||
+        const bool settled = wait_until(milliseconds(10000), [&] {
+            return read_file(game.err_path).find(driver_line) != std::string::npos ||
                    wait_for_exit(game, milliseconds(0));
         });
-        const bool running = announced && !game.exited;
+        const bool running = settled && !game.exited;
         if (running) kill(game.pid, SIGTERM);
-        const bool ended = running && wait_for_exit(game, milliseconds(10000));
+        const bool ended = settled && wait_for_exit(game, milliseconds(10000));
         stop_child(game);
         const std::string err = read_file(game.err_path);
         remove_folder(folder);
 
-        ASSERT_TRUE(running) << "the game did not run; stderr: " << err;
-        ASSERT_TRUE(ended) << "the game did not exit after SIGTERM";
-        EXPECT_EQ(exit_status(game), 0) << err;
-        EXPECT_EQ(last_line(err) + "\n", c.driver_line) << err;
+        EXPECT_TRUE(settled) << "the game neither ran nor ended; stderr: " << err;
+        EXPECT_TRUE(ended) << "the game did not exit after SIGTERM";
+        if (running || !c.sdl_may_refuse) {
+            EXPECT_TRUE(running) << "the game did not run; stderr: " << err;
+            EXPECT_EQ(exit_status(game), 0) << err;
+            EXPECT_EQ(err, driver_line);
+        } else {
+            EXPECT_EQ(exit_status(game), 1) << err;
+            EXPECT_EQ(err, "SDL_Init: " + std::string(c.asked) + " not available\n");
+        }
     }
 }
 

@@ -1,14 +1,23 @@
 // SPDX-License-Identifier: MIT
 // After the first frame the program must not touch the heap again: neither the frame,
-// nor a tick, nor a key. The whole process is counted, SDL included.
+// nor a tick, nor a key. On SDL 2 the whole process is counted, SDL included.
+// Under sdl2-compat, SDL 3's software renderer allocates a scratch surface for every
+// blended shape it fills, thousands a frame for the scanlines, which no drawing of ours
+// can avoid. There the blocks that SDL 3's own code asks the C library for are set aside,
+// SDL_malloc among them whoever called it, and every other allocation still counts: the
+// game's own, and the C++ library's on its behalf. The game's code is the same on every
+// SDL, so SDL 2's full count keeps covering an SDL_malloc of ours.
+#include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "app/allocation/count_allocations.h"
 #include "app/app.h"
+#include "app/frame_fit.h"
 #include "app/keyboard.h"
 #include "app/layout.h"
 #include "game/game.h"
@@ -102,19 +111,23 @@ struct Counts {
     int64_t frames;
     int64_t ticks;
     int64_t keys;
+    int64_t excused;
 };
 
 template <typename Work>
-void counted(int64_t& total, Work work) {
+void counted(int64_t& total, int64_t& excused, Work work) {
     start_counting_allocations();
     work();
     total += stop_counting_allocations();
+    excused += excused_allocations();
 }
 
 class NoAllocation : public testing::Test {
 protected:
     void SetUp() override {
-        surface = SDL_CreateRGBSurfaceWithFormat(0, 744, 844, 32, SDL_PIXELFORMAT_ARGB8888);
+        // An output larger than every layout, as a tile gives, in an X11 window's format: every
+        // frame is copied through the filter, the path that could need SDL's scratch surfaces.
+        surface = SDL_CreateRGBSurfaceWithFormat(0, 900, 1000, 32, SDL_PIXELFORMAT_RGB888);
         ASSERT_NE(surface, nullptr) << SDL_GetError();
         app = App{};
         game_init(app.game, 32);
@@ -126,6 +139,8 @@ protected:
         SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_NONE);
         // Without a window SDL_SetWindowSize fails, and SDL allocates its per-thread error
         // text on the first failure: let that happen here, as the size keys would.
+        app.frame_target = create_frame_target(app.renderer, surface->format->format);
+        ASSERT_NE(app.frame_target, nullptr) << SDL_GetError();
         apply_layout(app);
     }
 
@@ -156,7 +171,7 @@ TEST_F(NoAllocation, AfterTheFirstFrame) {
     uint32_t now = 1000;
     uint32_t anchor = now;
     for (int pass = 0; pass < 1200; ++pass) {
-        counted(counts.keys, [&] {
+        counted(counts.keys, counts.excused, [&] {
             const int presses = static_cast<int>(rng() % 6);
             for (int i = 0; i < presses; ++i) {
                 const SDL_Keycode key = rng() % 16 ? pick(PLAY_KEYS, rng) : pick(OTHER_KEYS, rng);
@@ -169,8 +184,8 @@ TEST_F(NoAllocation, AfterTheFirstFrame) {
             }
             repeat_held_keys(app, now);
         });
-        counted(counts.ticks, [&] { ticks += run_due_ticks(app, now, anchor); });
-        counted(counts.frames, [&] { render_frame(app); });
+        counted(counts.ticks, counts.excused, [&] { ticks += run_due_ticks(app, now, anchor); });
+        counted(counts.frames, counts.excused, [&] { render_frame(app); });
         ++frames;
         phases_drawn |= 1u << app.game.phase;
         sizes_drawn |= 1u << (app.game.size / 16);
@@ -179,6 +194,10 @@ TEST_F(NoAllocation, AfterTheFirstFrame) {
         now += rng() % 4 ? 16 + rng() % 200 : 300;
     }
 
+    if (excusing_sdl3()) {
+        RecordProperty("excused_sdl3_allocations", std::to_string(counts.excused));
+        printf("set aside %lld allocations by SDL 3's own code\n", static_cast<long long>(counts.excused));
+    }
     EXPECT_EQ(counts.keys, 0) << "allocations during " << keys << " key events";
     EXPECT_EQ(counts.ticks, 0) << "allocations during " << ticks << " ticks";
     EXPECT_EQ(counts.frames, 0) << "allocations during " << frames << " frames";

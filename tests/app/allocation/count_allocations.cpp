@@ -1,21 +1,70 @@
 // SPDX-License-Identifier: MIT
 // Under AddressSanitizer the sanitizer owns malloc, so its allocation hook does the
 // counting; otherwise this file replaces the C allocator's entry points and the
-// global operator new, and hands each call on to the C library.
+// global operator new, and hands each call on to the C library. Each entry point passes
+// on its return address, so that the blocks SDL 3's code asks for can be set aside.
 #include "app/allocation/count_allocations.h"
+
+#include <link.h>
 
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
 
 std::atomic<bool> counting{false};
 std::atomic<int64_t> allocations{0};
+std::atomic<int64_t> excused{0};
 
-void count_one() {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool CALLERS_SEEN = false;
+#else
+constexpr bool CALLERS_SEEN = true;
+#endif
+
+struct CodeRange {
+    uintptr_t start;
+    uintptr_t end;
+};
+
+constexpr int32_t MAX_SDL3_RANGES = 8;
+CodeRange sdl3_code[MAX_SDL3_RANGES];
+int32_t sdl3_range_count = 0;
+bool sdl3_looked_up = false;
+
+// The executable segments of libSDL3, which sdl2-compat has loaded if it is the SDL2 in use.
+int find_sdl3_code(dl_phdr_info* info, size_t, void*) {
+    const char* const slash = strrchr(info->dlpi_name, '/');
+    const char* const name = slash ? slash + 1 : info->dlpi_name;
+    if (strncmp(name, "libSDL3.so", 10) != 0) return 0;
+    for (int32_t i = 0; i < info->dlpi_phnum && sdl3_range_count < MAX_SDL3_RANGES; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X)) continue;
+        const uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+        sdl3_code[sdl3_range_count++] = CodeRange{start, start + segment.p_memsz};
+    }
+    return 1;
+}
+
+bool in_sdl3_code(const void* caller) {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(caller);
+    for (int32_t i = 0; i < sdl3_range_count; ++i) {
+        if (address >= sdl3_code[i].start && address < sdl3_code[i].end) return true;
+    }
+    return false;
+}
+
+// Nothing here may allocate: it runs inside the allocator.
+void count_one(const void* caller) {
+    if (!counting.load(std::memory_order_relaxed)) return;
+    if (in_sdl3_code(caller)) {
+        excused.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    allocations.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -27,7 +76,9 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
 
 namespace {
 
-void on_malloc(const volatile void*, size_t) { count_one(); }
+// The hook runs deep inside the sanitizer's allocator and cannot see who asked, so
+// nothing is set aside: every allocation counts, SDL 3's too.
+void on_malloc(const volatile void*, size_t) { count_one(nullptr); }
 
 void on_free(const volatile void*) {}
 
@@ -44,32 +95,32 @@ void* __libc_realloc(void* p, size_t size);
 void* __libc_memalign(size_t alignment, size_t size);
 
 void* malloc(size_t size) {
-    count_one();
+    count_one(__builtin_return_address(0));
     return __libc_malloc(size);
 }
 
 void* calloc(size_t count, size_t size) {
-    count_one();
+    count_one(__builtin_return_address(0));
     return __libc_calloc(count, size);
 }
 
 void* realloc(void* p, size_t size) {
-    count_one();
+    count_one(__builtin_return_address(0));
     return __libc_realloc(p, size);
 }
 
 void* aligned_alloc(size_t alignment, size_t size) {
-    count_one();
+    count_one(__builtin_return_address(0));
     return __libc_memalign(alignment, size);
 }
 
 void* memalign(size_t alignment, size_t size) {
-    count_one();
+    count_one(__builtin_return_address(0));
     return __libc_memalign(alignment, size);
 }
 
 int posix_memalign(void** out, size_t alignment, size_t size) {
-    count_one();
+    count_one(__builtin_return_address(0));
     void* const p = __libc_memalign(alignment, size);
     if (!p) return 12;  // ENOMEM
     *out = p;
@@ -79,15 +130,16 @@ int posix_memalign(void** out, size_t alignment, size_t size) {
 
 namespace {
 
+// SDL 3 is C and never calls operator new: whatever does is counted.
 void* new_block(size_t size) {
-    count_one();
+    count_one(nullptr);
     void* const p = __libc_malloc(size ? size : 1);
     if (!p) abort();
     return p;
 }
 
 void* new_aligned_block(size_t size, std::align_val_t alignment) {
-    count_one();
+    count_one(nullptr);
     void* const p = __libc_memalign(static_cast<size_t>(alignment), size ? size : 1);
     if (!p) abort();
     return p;
@@ -111,8 +163,16 @@ void* operator new[](size_t size, std::align_val_t alignment) { return new_align
 
 #endif
 
+bool excusing_sdl3() {
+    if (!sdl3_looked_up) dl_iterate_phdr(find_sdl3_code, nullptr);
+    sdl3_looked_up = true;
+    return CALLERS_SEEN && sdl3_range_count > 0;
+}
+
 void start_counting_allocations() {
+    excusing_sdl3();
     allocations.store(0);
+    excused.store(0);
     counting.store(true);
 }
 
@@ -120,3 +180,5 @@ int64_t stop_counting_allocations() {
     counting.store(false);
     return allocations.load();
 }
+
+int64_t excused_allocations() { return excused.load(); }

@@ -127,6 +127,20 @@ void queue_close() {
     SDL_PushEvent(&close);
 }
 
+void queue_keys() {
+    for (const ScriptedKey& k : script.keys) {
+        if (k.after_frames != frames) continue;
+        SDL_Event key;
+        memset(&key, 0, sizeof key);
+        key.type = k.down ? SDL_KEYDOWN : SDL_KEYUP;
+        key.key.state = k.down ? SDL_PRESSED : SDL_RELEASED;
+        key.key.windowID = SDL_GetWindowID(created_window);
+        key.key.keysym.sym = k.key;
+        key.key.keysym.scancode = SDL_GetScancodeFromKey(k.key);
+        SDL_PushEvent(&key);
+    }
+}
+
 void queue_size_change() {
     SDL_Event change;
     memset(&change, 0, sizeof change);
@@ -147,6 +161,8 @@ void __real_SDL_SetWindowSize(SDL_Window* window, int w, int h);
 void __real_SDL_SetWindowPosition(SDL_Window* window, int x, int y);
 const char* __real_SDL_GetHint(const char* name);
 int __real_SDL_GetDisplayUsableBounds(int display, SDL_Rect* rect);
+void __real_SDL_GetWindowSize(SDL_Window* window, int* w, int* h);
+int __real_SDL_GetWindowBordersSize(SDL_Window* window, int* top, int* left, int* bottom, int* right);
 int __real_SDL_RenderSetLogicalSize(SDL_Renderer* renderer, int w, int h);
 SDL_Renderer* __real_SDL_CreateRenderer(SDL_Window* window, int index, Uint32 flags);
 SDL_Texture* __real_SDL_CreateTexture(SDL_Renderer* renderer, Uint32 format, int access, int w, int h);
@@ -172,7 +188,8 @@ int __wrap_SDL_Init(Uint32 init_flags) {
 
 const char* __wrap_SDL_GetCurrentVideoDriver(void) {
     note("SDL_GetCurrentVideoDriver()");
-    return script.no_driver_name ? nullptr : __real_SDL_GetCurrentVideoDriver();
+    if (script.no_driver_name) return nullptr;
+    return script.driver_name != nullptr ? script.driver_name : __real_SDL_GetCurrentVideoDriver();
 }
 
 SDL_Window* __wrap_SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 window_flags) {
@@ -200,13 +217,33 @@ void __wrap_SDL_SetWindowPosition(SDL_Window* window, int x, int y) {
 
 // Queries, answered from the script where it says so, and not recorded.
 const char* __wrap_SDL_GetHint(const char* name) {
-    if (strcmp(name, SDL_HINT_VIDEODRIVER) == 0) return script.driver_asked_for;
+    if (strcmp(name, "SDL_VIDEODRIVER") == 0) return script.driver_asked_for;
     return __real_SDL_GetHint(name);
 }
 
 int __wrap_SDL_GetDisplayUsableBounds(int display, SDL_Rect* rect) {
     if (script.usable.w <= 0 || script.usable.h <= 0) return __real_SDL_GetDisplayUsableBounds(display, rect);
     *rect = script.usable;
+    return 0;
+}
+
+void __wrap_SDL_GetWindowSize(SDL_Window* window, int* w, int* h) {
+    __real_SDL_GetWindowSize(window, w, h);
+    if (script.window_w <= 0 || script.window_h <= 0) return;
+    if (w != nullptr) *w = script.window_w;
+    if (h != nullptr) *h = script.window_h;
+}
+
+int __wrap_SDL_GetWindowBordersSize(SDL_Window* window, int* top, int* left, int* bottom, int* right) {
+    const ScriptedBorders* due = nullptr;
+    for (const ScriptedBorders& b : script.borders) {
+        if (b.after_frames <= frames) due = &b;
+    }
+    if (due == nullptr) return __real_SDL_GetWindowBordersSize(window, top, left, bottom, right);
+    if (top != nullptr) *top = due->top;
+    if (left != nullptr) *left = due->left;
+    if (bottom != nullptr) *bottom = due->bottom;
+    if (right != nullptr) *right = due->right;
     return 0;
 }
 
@@ -225,16 +262,22 @@ SDL_Renderer* __wrap_SDL_CreateRenderer(SDL_Window* window, int index, Uint32 re
         return nullptr;
     }
     const bool accelerated = (renderer_flags & SDL_RENDERER_ACCELERATED) != 0;
-    const Uint32 granted =
-        accelerated && script.accelerated_available ? static_cast<Uint32>(SDL_RENDERER_SOFTWARE) : renderer_flags;
+    if (accelerated && !script.accelerated_available) {
+        SDL_SetError("no accelerated renderer");
+        return nullptr;
+    }
+    const Uint32 granted = accelerated ? static_cast<Uint32>(SDL_RENDERER_SOFTWARE) : renderer_flags;
     created_renderer = __real_SDL_CreateRenderer(window, index, granted);
     return created_renderer;
 }
 
 SDL_Texture* __wrap_SDL_CreateTexture(SDL_Renderer* renderer, Uint32 format, int access, int w, int h) {
     const std::string kind = access == SDL_TEXTUREACCESS_TARGET ? "TARGET" : std::to_string(access);
-    note("SDL_CreateTexture(" + renderer_name(renderer) + ", " + SDL_GetPixelFormatName(format) + ", " + kind + ", " +
-         std::to_string(w) + ", " + std::to_string(h) + ")");
+    // SDL builds differ in the dummy window's format; what matters is that the target takes it.
+    const bool window_format = created_window != nullptr && format == SDL_GetWindowPixelFormat(created_window);
+    const std::string format_name = window_format ? "window's format" : SDL_GetPixelFormatName(format);
+    note("SDL_CreateTexture(" + renderer_name(renderer) + ", " + format_name + ", " + kind + ", " + std::to_string(w) +
+         ", " + std::to_string(h) + ")");
     created_texture = __real_SDL_CreateTexture(renderer, format, access, w, h);
     return created_texture;
 }
@@ -265,6 +308,7 @@ void __wrap_SDL_RenderPresent(SDL_Renderer* renderer) {
     if (script.hash_frames) record.frame_hashes.push_back(hash_pixels(renderer));
     __real_SDL_RenderPresent(renderer);
     frames += 1;
+    queue_keys();
     if (frames == script.resize_after_frames) queue_size_change();
     if (frames == script.quit_after_frames) queue_close();
 }
@@ -283,7 +327,10 @@ int __wrap_SDL_PollEvent(SDL_Event* event) {
 }
 
 Uint32 __wrap_SDL_GetTicks(void) {
-    const uint32_t now = script.first_ticks + ticks_read * script.ticks_step;
+    const std::vector<uint32_t>& by_frame = script.clock_by_frame;
+    const size_t f = static_cast<size_t>(frames);
+    const uint32_t now = by_frame.empty() ? script.first_ticks + ticks_read * script.ticks_step
+                                          : by_frame[f < by_frame.size() ? f : by_frame.size() - 1];
     ticks_read += 1;
     note("SDL_GetTicks()");
     return now;

@@ -10,22 +10,53 @@
 
 #include <SDL.h>
 
+// Decorations the window manager reports once this many frames are on screen.
+struct ScriptedBorders {
+    int32_t after_frames;
+    int top;
+    int left;
+    int bottom;
+    int right;
+};
+
+// A key pressed or released once this many frames are on screen.
+struct ScriptedKey {
+    int32_t after_frames;
+    SDL_Keycode key;
+    bool down;
+};
+
 struct SdlScript {
     bool init_fails = false;
     bool no_driver_name = false;
+    // The name SDL_GetCurrentVideoDriver gives in place of the dummy driver's; the driver in
+    // use stays dummy.
+    const char* driver_name = nullptr;
     // SDL_VIDEODRIVER as run() reads it through SDL_GetHint; the driver in use stays dummy.
     const char* driver_asked_for = "dummy";
     // The usable area SDL_GetDisplayUsableBounds reports; empty leaves the dummy display's.
     SDL_Rect usable = {0, 0, 0, 0};
     bool window_fails = false;
-    // Attempts of SDL_CreateRenderer that fail, counted from the first; the dummy driver
-    // itself has no accelerated renderer, so the first attempt fails there anyway.
+    // Attempts of SDL_CreateRenderer that fail, counted from the first.
     int32_t renderer_failures = 0;
-    // Serves the accelerated attempt with the dummy driver's software renderer.
+    // Whether an accelerated renderer exists. The recorder answers that itself, serving a
+    // granted attempt with the driver's software renderer: SDL 2's dummy driver has no
+    // accelerated renderer and SDL 3's grants one, and the calls recorded must be the
+    // game's answer to the machine, not to the SDL it runs on.
     bool accelerated_available = false;
+    // The size SDL_GetWindowSize reports, as a compositor that imposes one does; 0 x 0
+    // leaves the window's own.
+    int window_w = 0;
+    int window_h = 0;
+    // The decorations in the order reported; before the first, the driver's own answer.
+    std::vector<ScriptedBorders> borders = {};
     // Reading i of SDL_GetTicks returns first_ticks + i * ticks_step.
     uint32_t first_ticks = 100000;
     uint32_t ticks_step = 1;
+    // When not empty, the clock instead reads clock_by_frame[f] while f frames are on screen
+    // (its last entry past its end), so that every reading of one pass agrees.
+    std::vector<uint32_t> clock_by_frame = {};
+    std::vector<ScriptedKey> keys = {};
     // A close is queued once this many frames are on screen.
     int32_t quit_after_frames = 1;
     // A size change of the window is reported once this many frames are on screen; 0 never.

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "app/keyboard.h"
 #include "sdl_recorder.h"
 
 namespace {
@@ -13,7 +15,13 @@ using Calls = std::vector<std::string>;
 
 const char* const DRIVER_LINE = "Vorlune: video driver = dummy\n";
 
-// The start-up in steps; the dummy driver has no accelerated renderer of its own.
+Calls joined(std::initializer_list<Calls> parts) {
+    Calls all;
+    for (const Calls& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// The start-up in steps; unless a case says otherwise, the machine has no accelerated renderer.
 const Calls INIT = {"SDL_Init(TIMER|VIDEO)"};
 const Calls DRIVER = {"SDL_GetCurrentVideoDriver()"};
 // The window fit asks whether SDL can see the desktop's panels and decorations (not on Wayland).
@@ -22,20 +30,28 @@ const Calls WINDOW = {
     "SDL_CreateWindow(\"Vorlune \xE2\x80\x94 Quarantile\", CENTERED, CENTERED, 664, 764, SHOWN|ALLOW_HIGHDPI)"};
 const Calls ACCELERATED = {"SDL_CreateRenderer(window, -1, ACCELERATED|PRESENTVSYNC)"};
 const Calls SOFTWARE = {"SDL_CreateRenderer(window, -1, SOFTWARE)"};
-// One target for the frame, of the largest layout, made before the first frame and never again.
-const Calls TARGET = {"SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, TARGET, 744, 844)"};
+// One target for the frame, of the largest layout and in the window's own pixel format, made
+// before the first frame and never again.
+const Calls TARGET = {"SDL_CreateTexture(renderer, window's format, TARGET, 744, 844)"};
 // The frame placed on the window's output: at the layout's own size, pixel for pixel.
 const Calls FIT = {"SDL_SetTextureScaleMode(target, NEAREST)"};
 const Calls FIRST_FRAME = {"SDL_SetRenderDrawBlendMode(renderer, NONE)", "SDL_GetTicks()", "frame"};
 // One pass of the main loop: the events, one reading of the clock, the frame, the sleep.
 const Calls PASS = {"SDL_PollEvent() until empty", "SDL_GetTicks()", "frame", "SDL_Delay(1)"};
 const Calls SHUT_DOWN = {"SDL_DestroyRenderer(renderer)", "SDL_DestroyWindow(window)", "SDL_Quit()"};
-
-Calls joined(std::initializer_list<Calls> parts) {
-    Calls all;
-    for (const Calls& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
+// The frame placed on a window smaller than the layout: shrunk smoothly.
+const Calls SHRUNK_FIT = {"SDL_SetTextureScaleMode(target, LINEAR)"};
+// A refit first asks whether a compositor holds the window's size (only on Wayland).
+const Calls HOLD = {"SDL_GetCurrentVideoDriver()"};
+// The window refitted to the dummy display of 1024 x 768 for a title bar of 20, then of 30:
+// smaller, and moved down far enough for the title bar to show.
+const Calls REFIT_TITLE_BAR_20 =
+    joined({HOLD, ROOM, {"SDL_SetWindowSize(window, 650, 748)", "SDL_SetWindowPosition(window, 180, 20)"}});
+const Calls REFIT_TITLE_BAR_30 =
+    joined({HOLD, ROOM, {"SDL_SetWindowSize(window, 641, 738)", "SDL_SetWindowPosition(window, 180, 30)"}});
+// The pass after a resize drains the size change the window reports and refits the frame.
+const Calls DRAIN_SIZE_CHANGE = joined({{"SDL_PollEvent() stopped on an event"}, FIT});
+const Calls DRAIN_SHRINK = joined({{"SDL_PollEvent() stopped on an event"}, SHRUNK_FIT});
 
 std::string listing(const Calls& calls) {
     std::string text;
@@ -88,7 +104,7 @@ const StartUpCase StartUpCases[] = {
           SOFTWARE,
           TARGET,
           {"SDL_SetWindowPosition(window, 251, 0)"},
-          {"SDL_SetTextureScaleMode(target, LINEAR)"},
+          SHRUNK_FIT,
           FIRST_FRAME,
           PASS,
           PASS,
@@ -107,8 +123,34 @@ const StartUpCase StartUpCases[] = {
              FIT,
              FIRST_FRAME,
              PASS,
-             {"SDL_PollEvent() stopped on an event"},
+             DRAIN_SIZE_CHANGE,
+             PASS,
+             PASS,
+             SHUT_DOWN}),
+     0,
+     DRIVER_LINE},
+    // The decorations are reported from the second pass on, and change in the fourth.
+    {"decorations refit the window in the pass that first finds them, and again only when they change",
+     SdlScript{.borders = {{2, 20, 0, 0, 0}, {4, 30, 0, 0, 0}}, .quit_after_frames = 6},
+     joined({INIT,
+             DRIVER,
+             ROOM,
+             WINDOW,
+             ACCELERATED,
+             SOFTWARE,
+             TARGET,
              FIT,
+             FIRST_FRAME,
+             PASS,
+             {"SDL_PollEvent() until empty"},
+             REFIT_TITLE_BAR_20,
+             {"SDL_GetTicks()", "frame", "SDL_Delay(1)"},
+             DRAIN_SHRINK,
+             PASS,
+             {"SDL_PollEvent() until empty"},
+             REFIT_TITLE_BAR_30,
+             {"SDL_GetTicks()", "frame", "SDL_Delay(1)"},
+             DRAIN_SHRINK,
              PASS,
              PASS,
              SHUT_DOWN}),
@@ -143,6 +185,52 @@ TEST(StartUp, CallsSdlInOrderAndShutsDownOnEveryPath) {
     }
 }
 
+struct HeldSizeCase {
+    const char* name;
+    const char* driver;
+    // The size SDL reports for a window asked to be 664 x 764.
+    int w;
+    int h;
+    bool held;
+};
+
+// SDL's Wayland driver reports the compositor's size in place of the one asked for once the
+// window is tiled or maximized; one pixel off on a side is the rounding of a fractional scale.
+const HeldSizeCase HeldSizeCases[] = {
+    {"the size asked for", "wayland", 664, 764, false},
+    {"a tile of another size", "wayland", 960, 1050, true},
+    {"a tile as wide as asked", "wayland", 664, 1050, true},
+    {"a tile as tall as asked", "wayland", 960, 764, true},
+    {"a tile smaller than asked", "wayland", 600, 700, true},
+    {"one pixel wider is rounding", "wayland", 665, 764, false},
+    {"one pixel taller is rounding", "wayland", 664, 765, false},
+    {"one pixel more each way is rounding", "wayland", 665, 765, false},
+    {"one pixel less each way is rounding", "wayland", 663, 763, false},
+    {"two pixels wider is the compositor's", "wayland", 666, 764, true},
+    {"two pixels shorter is the compositor's", "wayland", 664, 762, true},
+    {"elsewhere a size that differs may be a resize under way", "x11", 960, 1050, false},
+};
+
+// A press of 1 fits the window to the 32 x 32 board it already shows.
+TEST(StartUp, TheCompositorsSizeIsKeptOnWaylandButARoundingIsNot) {
+    for (const HeldSizeCase& c : HeldSizeCases) {
+        SCOPED_TRACE(c.name);
+        SdlScript script;
+        script.driver_name = c.driver;
+        // Room for the layout with the panel and title bar left for on Wayland.
+        script.usable = {0, 0, 1920, 1200};
+        script.window_w = c.w;
+        script.window_h = c.h;
+        script.quit_after_frames = 2;
+        script.keys = {{1, SDLK_1, true}, {1, SDLK_1, false}};
+        const RunResult run = run_scripted(script);
+        int32_t resizes = 0;
+        for (const std::string& call : run.record.calls) resizes += call == "SDL_SetWindowSize(window, 664, 764)";
+        EXPECT_EQ(resizes, c.held ? 0 : 1) << "calls made:" << listing(run.record.calls);
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
 // The first piece steps on its START_INTERVAL-th tick. With the clock one tick further at
 // every pass, that is the frame of pass START_INTERVAL, but only if the anchor started at
 // the clock's first reading: an anchor behind it runs a backlog of ticks in the first pass.
@@ -166,6 +254,81 @@ TEST(StartUp, TheTickAnchorStartsAtTheClocksFirstReading) {
         }
         EXPECT_EQ(first_change, START_INTERVAL) << "the frame of the first step (0 is the one before the loop)";
     }
+}
+
+// The generator is seeded once per process: seeded already, it is set back to the same
+// draws before each run, so that every run and the model below play the same pieces.
+constexpr uint32_t PIECE_SEED = 20240611;
+void replay_pieces() {
+    static GameState seeded;
+    game_init(seeded, 32);
+    srand(PIECE_SEED);
+}
+
+// The tick on which the first piece of a new 32 x 32 game locks, told by the game itself.
+int32_t locking_tick() {
+    replay_pieces();
+    static GameState g;
+    game_init(g, 32);
+    int32_t tick = 0;
+    while (g.threat == 0 && tick < 10000) {
+        game_tick(g);
+        tick += 1;
+    }
+    return tick;
+}
+
+constexpr uint32_t CLOCK_START = 100000;
+constexpr uint32_t FOUR_TICKS_MS = MAX_TICKS_PER_FRAME * TICK_MS;
+
+// The clock while f frames are on screen: four ticks a pass up to fast_passes, then one.
+std::vector<uint32_t> clock_of(int32_t fast_passes, int32_t frames) {
+    std::vector<uint32_t> clock;
+    for (int32_t f = 0; f < frames; ++f) {
+        const int32_t fast = f < fast_passes ? f : fast_passes;
+        clock.push_back(CLOCK_START + static_cast<uint32_t>(fast) * FOUR_TICKS_MS +
+                        static_cast<uint32_t>(f - fast) * TICK_MS);
+    }
+    return clock;
+}
+
+// The frame drawn by the pass after `lock_pass`, with A (strafe left) pressed in press_pass.
+uint64_t frame_after(const std::vector<uint32_t>& clock, int32_t press_pass, int32_t lock_pass) {
+    replay_pieces();
+    SdlScript script;
+    script.clock_by_frame = clock;
+    script.keys = {{press_pass, SDLK_a, true}};
+    script.quit_after_frames = lock_pass + 2;
+    script.hash_frames = true;
+    const RunResult run = run_scripted(script);
+    const size_t frame = static_cast<size_t>(lock_pass + 1);
+    return run.record.frame_hashes.size() > frame ? run.record.frame_hashes[frame] : 0;
+}
+
+static_assert(REPEAT_MS > TICK_MS && REPEAT_MS <= 2 * TICK_MS,
+              "a key pressed two one-tick passes before the lock repeats in the lock's pass");
+
+// A held key's repeat runs before the ticks, on the same clock reading. In the pass where a
+// repeat falls due together with the tick that locks the piece, the repeat moves the piece
+// that locks; after the ticks it would move the one just spawned. Each order is played out
+// in passes of its own, where the repeat falls due one pass before or after the lock.
+TEST(StartUp, AHeldKeysRepeatRunsBeforeTheTicksOfItsPass) {
+    const int32_t lock_tick = locking_tick();
+    ASSERT_LT(lock_tick, 10000) << "the first piece never locked";
+    const int32_t fast_passes = (lock_tick - 4) / MAX_TICKS_PER_FRAME;
+    // Pass p then runs tick p + 3 * fast_passes.
+    const int32_t lock_pass = lock_tick - 3 * fast_passes;
+    const std::vector<uint32_t> clock = clock_of(fast_passes, lock_pass + 3);
+
+    const uint64_t together = frame_after(clock, lock_pass - 2, lock_pass);
+    std::vector<uint32_t> repeat_a_pass_early = clock;
+    repeat_a_pass_early[static_cast<size_t>(lock_pass - 1)] = clock[static_cast<size_t>(lock_pass - 2)] + REPEAT_MS;
+    const uint64_t repeat_first = frame_after(repeat_a_pass_early, lock_pass - 2, lock_pass);
+    const uint64_t lock_first = frame_after(clock, lock_pass - 1, lock_pass);
+
+    ASSERT_NE(together, 0u) << "the frames could not be read back";
+    EXPECT_NE(repeat_first, lock_first) << "the two orders must show apart";
+    EXPECT_EQ(together, repeat_first) << "the repeat ran after the ticks of its pass";
 }
 
 }  // namespace
