@@ -79,17 +79,29 @@ void draw_cell(const App& app, const int32_t row, const int32_t col, const Rgba 
     SDL_RenderFillRect(renderer, &mark);
 }
 
-// Into the shell's frame target where there is one, else straight onto the output.
-static void begin_frame(const App& app) {
-    if (app.frame_target != nullptr) SDL_SetRenderTarget(app.renderer, app.frame_target);
+// The frame goes into the shell's frame target, to be copied onto the output at its place,
+// unless that place is the whole output at one to one, where the copy would change nothing.
+static bool draws_through_target(const App& app) {
+    if (app.frame_target == nullptr) return false;
+    int w = 0;
+    int h = 0;
+    if (SDL_GetRendererOutputSize(app.renderer, &w, &h) != 0) return true;
+    const SDL_Rect& place = app.frame_place;
+    const bool one_to_one = place.w == app.window_w && place.h == app.window_h;
+    return !(one_to_one && place.x == 0 && place.y == 0 && w == place.w && h == place.h);
+}
+
+static void begin_frame(const App& app, const bool through_target) {
+    if (app.frame_target != nullptr) SDL_SetRenderTarget(app.renderer, through_target ? app.frame_target : nullptr);
     set_draw_color(app.renderer, COLOR_BACKGROUND);
     SDL_RenderClear(app.renderer);
 }
 
-// The output is cleared whole, so the margins around the frame's place show the background.
-static void present_frame(const App& app) {
+// The output is cleared whole first, so that the margins around the frame's place show the
+// background.
+static void present_frame(const App& app, const bool through_target) {
     SDL_Renderer* const renderer = app.renderer;
-    if (app.frame_target != nullptr) {
+    if (through_target) {
         SDL_SetRenderTarget(renderer, nullptr);
         set_draw_color(renderer, COLOR_BACKGROUND);
         SDL_RenderClear(renderer);
@@ -100,7 +112,8 @@ static void present_frame(const App& app) {
 }
 
 void render_frame(App& app) {
-    begin_frame(app);
+    const bool through_target = draws_through_target(app);
+    begin_frame(app, through_target);
 
     draw_header(app);
     draw_board_frame(app);
@@ -113,5 +126,5 @@ void render_frame(App& app) {
     draw_key_hint(app);
     draw_scanlines(app);  // reads frame_count before it is raised
     ++app.frame_count;
-    present_frame(app);
+    present_frame(app, through_target);
 }
