@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Whole frames on SDL's software renderer into an offscreen surface of the window's
-// size, drawn as the game draws them: into the frame target, then copied onto the output,
-// one to one or shrunk through the filter. Each beside a baseline frame that only clears and
-// presents the same surface.
+// size, drawn as the game draws them: at the layout's own size straight onto the output, or
+// shrunk, into the frame target and copied onto the output through the filter. Each beside a baseline frame that only
+// clears and presents the same surface.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 

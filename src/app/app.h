@@ -37,8 +37,8 @@ struct App {
     uint32_t last_repeat_ms;
     uint32_t frame_count;
     // The frame is drawn at the layout's size into this target, when the renderer offers
-    // one, and copied onto the window's output at frame_place; without it the frame goes
-    // straight to the output.
+    // one, and copied onto the window's output at frame_place; without it, and where that
+    // place is the whole output at one to one, the frame goes straight to the output.
     SDL_Texture* frame_target;
     SDL_Rect frame_place;
 };

@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/frame_fit.h"
 
-// The largest layout of the three boards (48: 744 wide; 48: 844 high).
-constexpr int32_t FRAME_TARGET_W = 744;
-constexpr int32_t FRAME_TARGET_H = 844;
-
 void ask_for_native_pixel_density() {
     SDL_SetHintWithPriority("SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY", "0", SDL_HINT_OVERRIDE);
 }

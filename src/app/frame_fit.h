@@ -14,6 +14,10 @@
 // says it draws at the output's own density, as this one does; SDL 2 ignores the hint.
 void ask_for_native_pixel_density();
 
+// The largest layout of every board size from 32 to 64: cell_px x size is never more than 720.
+constexpr int32_t FRAME_TARGET_W = 744;
+constexpr int32_t FRAME_TARGET_H = 844;
+
 // One target for every board: the largest layout fits in it. In the output's own pixel format
 // where the renderer offers it, so that a software renderer's filtered copy converts nothing
 // (SDL 2 would convert through a scratch surface every frame). Null where the renderer has no

@@ -91,10 +91,17 @@ static bool draws_through_target(const App& app) {
     return !(one_to_one && place.x == 0 && place.y == 0 && w == place.w && h == place.h);
 }
 
-static void begin_frame(const App& app, const bool through_target) {
-    if (app.frame_target != nullptr) SDL_SetRenderTarget(app.renderer, through_target ? app.frame_target : nullptr);
+// Returns whether the frame goes into the target: where the renderer refuses it, the frame is
+// drawn straight, unscaled, rather than copied from a target that never received it.
+static bool begin_frame(const App& app, const bool through_target) {
+    bool into_target = false;
+    if (app.frame_target != nullptr) {
+        into_target = through_target && SDL_SetRenderTarget(app.renderer, app.frame_target) == 0;
+        if (!into_target) SDL_SetRenderTarget(app.renderer, nullptr);
+    }
     set_draw_color(app.renderer, COLOR_BACKGROUND);
     SDL_RenderClear(app.renderer);
+    return into_target;
 }
 
 // The output is cleared whole first, so that the margins around the frame's place show the
@@ -112,8 +119,7 @@ static void present_frame(const App& app, const bool through_target) {
 }
 
 void render_frame(App& app) {
-    const bool through_target = draws_through_target(app);
-    begin_frame(app, through_target);
+    const bool through_target = begin_frame(app, draws_through_target(app));
 
     draw_header(app);
     draw_board_frame(app);

@@ -42,6 +42,18 @@ TEST(Layout, FollowsTheBoardSize) {
     }
 }
 
+// One frame target serves every board the game can be given (32 to 64 after the clamp).
+TEST(Layout, EveryBoardSizeFitsTheFrameTarget) {
+    for (int32_t size = 32; size <= 64; ++size) {
+        App app;
+        memset(&app, 0, sizeof app);
+        app.game.size = size;
+        compute_layout(app);
+        EXPECT_LE(app.window_w, FRAME_TARGET_W) << "board " << size;
+        EXPECT_LE(app.window_h, FRAME_TARGET_H) << "board " << size;
+    }
+}
+
 // A real window on SDL's offscreen video driver, with a software renderer.
 class LayoutWindow : public ::testing::Test {
 protected:

@@ -18,6 +18,7 @@ SDL_Window* created_window = nullptr;
 SDL_Renderer* created_renderer = nullptr;
 SDL_Texture* created_texture = nullptr;
 int32_t renderer_attempts = 0;
+int32_t texture_attempts = 0;
 uint32_t ticks_read = 0;
 int32_t frames = 0;
 bool in_frame = false;
@@ -278,6 +279,11 @@ SDL_Texture* __wrap_SDL_CreateTexture(SDL_Renderer* renderer, Uint32 format, int
     const std::string format_name = window_format ? "window's format" : SDL_GetPixelFormatName(format);
     note("SDL_CreateTexture(" + renderer_name(renderer) + ", " + format_name + ", " + kind + ", " + std::to_string(w) +
          ", " + std::to_string(h) + ")");
+    texture_attempts += 1;
+    if (texture_attempts <= script.texture_failures) {
+        SDL_SetError("injected texture failure %d", texture_attempts);
+        return nullptr;
+    }
     created_texture = __real_SDL_CreateTexture(renderer, format, access, w, h);
     return created_texture;
 }
@@ -365,6 +371,7 @@ RunResult run_scripted(const SdlScript& s) {
     created_renderer = nullptr;
     created_texture = nullptr;
     renderer_attempts = 0;
+    texture_attempts = 0;
     ticks_read = 0;
     frames = 0;
     in_frame = false;

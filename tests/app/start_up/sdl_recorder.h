@@ -39,6 +39,8 @@ struct SdlScript {
     bool window_fails = false;
     // Attempts of SDL_CreateRenderer that fail, counted from the first.
     int32_t renderer_failures = 0;
+    // Attempts of SDL_CreateTexture that fail, counted from the first.
+    int32_t texture_failures = 0;
     // Whether an accelerated renderer exists. The recorder answers that itself, serving a
     // granted attempt with the driver's software renderer: SDL 2's dummy driver has no
     // accelerated renderer and SDL 3's grants one, and the calls recorded must be the
