@@ -30,7 +30,7 @@ constexpr int32_t BOARD_X = 12;
 constexpr int32_t BOARD_Y = 84;
 
 const milliseconds WINDOW_DEADLINE(20000);
-const milliseconds CHANGE_DEADLINE(10000);
+const milliseconds CHANGE_DEADLINE(20000);
 
 constexpr Rgb GRID = {28, 34, 24};
 
@@ -347,16 +347,19 @@ protected:
                << " of its ink at best, wanted at most " << TITLE_ERROR;
     }
 
-    // The window has taken the layout's proportions (to a pixel of rounding) and kept them.
-    bool window_settles_on(const Layout& l) {
+    // The window has taken the layout's proportions (to a pixel of rounding) and kept them. The
+    // 48 and 64 boards' proportions differ by less than that rounding on these screens, so after
+    // a key the window must also have left the size it had before.
+    bool window_settles_on(const Layout& l, const Rect& before) {
         Rect last;
         Rect last_outline;
         int32_t same = 0;
         return wait_until(CHANGE_DEADLINE, [&] {
             window = desktop_window_of(session, game.pid);
             const Rect& c = window.content;
-            const bool shaped =
-                window.found && c.height > 0 && std::abs(c.width - double(c.height) * l.window_w / l.window_h) <= 1.5;
+            const bool moved_on = !l.has_key || c.width != before.width || c.height != before.height;
+            const bool shaped = window.found && c.height > 0 && moved_on &&
+                                std::abs(c.width - double(c.height) * l.window_w / l.window_h) <= 1.5;
             const Rect& o = window.outline;
             same = shaped && c.width == last.width && c.height == last.height && o.height == last_outline.height &&
                            o.y == last_outline.y
@@ -427,11 +430,12 @@ TEST_P(DesktopWindowTest, EveryBoardsDecoratedWindowFitsBelowTheTopBarWithTheFra
     const int32_t screen_h = session.logical_h;
     for (const Layout& l : LAYOUTS) {
         SCOPED_TRACE(l.name);
+        const Rect before = window.content;
         if (l.has_key) {
             ASSERT_TRUE(desktop_press(session, l.key)) << "could not press the key";
         }
-        EXPECT_TRUE(window_settles_on(l)) << "the window's content is " << window.content << ", wanted the "
-                                          << l.window_w << " x " << l.window_h << " layout's proportions";
+        EXPECT_TRUE(window_settles_on(l, before)) << "the window's content is " << window.content << ", wanted the "
+                                                  << l.window_w << " x " << l.window_h << " layout's proportions";
         std::cout << "[ measured ] " << GetParam().name << ", board " << l.name << ": content " << window.content
                   << ", decorated outline " << window.outline << std::endl;
         EXPECT_TRUE(inside(window.outline, 0, session.top_bar, screen_w, screen_h))

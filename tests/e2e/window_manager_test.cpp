@@ -122,15 +122,16 @@ protected:
         return wait_until(CHANGE_DEADLINE, [&] { return screenshot(server.connection, window, shot) && check(); });
     }
 
-    // Near the window's background, a colour of a band blends with it where it is scaled smoothly.
-    bool colour_near(int32_t x, int32_t y, int32_t reach, Rgb want) const {
+    // The header band's colour near (x, y): lit or dimmed, and where it is scaled smoothly at
+    // the window's edge, blended with the margin at most half way.
+    bool band_near(int32_t x, int32_t y, int32_t reach) const {
         for (int32_t dy = -reach; dy <= reach; ++dy) {
             for (int32_t dx = -reach; dx <= reach; ++dx) {
                 const int32_t px = x + dx;
                 const int32_t py = y + dy;
-                if (px >= 0 && py >= 0 && px < shot.width && py < shot.height &&
-                    nearest_is(shot.at(px, py), want, {BACKGROUND}))
-                    return true;
+                if (px < 0 || py < 0 || px >= shot.width || py >= shot.height) continue;
+                const double share = share_toward(shot.at(px, py), BACKGROUND, PANEL);
+                if (share >= 0.5 && share <= 1.1) return true;
             }
         }
         return false;
@@ -160,7 +161,7 @@ protected:
         const int32_t top = (h - static_cast<int32_t>(board.layout_h * scale)) / 2;
         const auto at_x = [&](int32_t x) { return left + static_cast<int32_t>(x * scale); };
         const auto at_y = [&](int32_t y) { return top + static_cast<int32_t>(y * scale); };
-        EXPECT_TRUE(some_shot([&] { return colour_near(0, 2, 1, PANEL) && colour_near(w - 1, 2, 1, PANEL); }))
+        EXPECT_TRUE(some_shot([&] { return band_near(0, 2, 1) && band_near(w - 1, 2, 1); }))
             << "the header band does not span the window: " << shot.at(0, 2) << " at its left, " << shot.at(w - 1, 2)
             << " at its right";
         int32_t found = -1;
