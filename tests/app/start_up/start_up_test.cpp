@@ -35,6 +35,8 @@ const Calls SOFTWARE = {"SDL_CreateRenderer(window, -1, SOFTWARE)"};
 const Calls TARGET = {"SDL_CreateTexture(renderer, window's format, TARGET, 744, 844)"};
 // The frame placed on the window's output: at the layout's own size, pixel for pixel.
 const Calls FIT = {"SDL_SetTextureScaleMode(target, NEAREST)"};
+// Up to the renderer: unless the script offers an accelerated one, the software one follows.
+const Calls OPENED = joined({INIT, DRIVER, ROOM, WINDOW, ACCELERATED, SOFTWARE});
 const Calls FIRST_FRAME = {"SDL_SetRenderDrawBlendMode(renderer, NONE)", "SDL_GetTicks()", "frame"};
 // One pass of the main loop: the events, one reading of the clock, the frame, the sleep.
 const Calls PASS = {"SDL_PollEvent() until empty", "SDL_GetTicks()", "frame", "SDL_Delay(1)"};
@@ -72,7 +74,7 @@ struct StartUpCase {
 const StartUpCase StartUpCases[] = {
     {"a good start-up shows its first frame before it reads an event",
      SdlScript{.quit_after_frames = 2},
-     joined({INIT, DRIVER, ROOM, WINDOW, ACCELERATED, SOFTWARE, TARGET, FIT, FIRST_FRAME, PASS, PASS, SHUT_DOWN}),
+     joined({OPENED, TARGET, FIT, FIRST_FRAME, PASS, PASS, SHUT_DOWN}),
      0,
      DRIVER_LINE},
     {"an accelerated renderer is all it asks for",
@@ -84,12 +86,7 @@ const StartUpCase StartUpCases[] = {
     // be made, the frame is drawn straight, mapped by SDL's logical size, and the game runs.
     {"a target in the window's format failing is tried once more in ARGB8888",
      SdlScript{.texture_failures = 1, .quit_after_frames = 2},
-     joined({INIT,
-             DRIVER,
-             ROOM,
-             WINDOW,
-             ACCELERATED,
-             SOFTWARE,
+     joined({OPENED,
              TARGET,
              {"SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, TARGET, 744, 844)"},
              FIT,
@@ -101,12 +98,7 @@ const StartUpCase StartUpCases[] = {
      DRIVER_LINE},
     {"without any target the frame is mapped by the renderer's logical size",
      SdlScript{.texture_failures = 2, .quit_after_frames = 2},
-     joined({INIT,
-             DRIVER,
-             ROOM,
-             WINDOW,
-             ACCELERATED,
-             SOFTWARE,
+     joined({OPENED,
              TARGET,
              {"SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, TARGET, 744, 844)",
               "SDL_RenderSetLogicalSize(renderer, 664, 764)"},
@@ -118,7 +110,7 @@ const StartUpCase StartUpCases[] = {
      DRIVER_LINE},
     {"a driver without a name prints no driver line",
      SdlScript{.no_driver_name = true, .quit_after_frames = 2},
-     joined({INIT, DRIVER, ROOM, WINDOW, ACCELERATED, SOFTWARE, TARGET, FIT, FIRST_FRAME, PASS, PASS, SHUT_DOWN}),
+     joined({OPENED, TARGET, FIT, FIRST_FRAME, PASS, PASS, SHUT_DOWN}),
      0,
      ""},
     {"a window-less driver that nobody asked for by name is refused without a driver line",
@@ -149,31 +141,13 @@ const StartUpCase StartUpCases[] = {
      DRIVER_LINE},
     {"a size change the window reports refits the renderer in the pass that drains it",
      SdlScript{.quit_after_frames = 3, .resize_after_frames = 2},
-     joined({INIT,
-             DRIVER,
-             ROOM,
-             WINDOW,
-             ACCELERATED,
-             SOFTWARE,
-             TARGET,
-             FIT,
-             FIRST_FRAME,
-             PASS,
-             DRAIN_SIZE_CHANGE,
-             PASS,
-             PASS,
-             SHUT_DOWN}),
+     joined({OPENED, TARGET, FIT, FIRST_FRAME, PASS, DRAIN_SIZE_CHANGE, PASS, PASS, SHUT_DOWN}),
      0,
      DRIVER_LINE},
     // The decorations are reported from the second pass on, and change in the fourth.
     {"decorations refit the window in the pass that first finds them, and again only when they change",
      SdlScript{.borders = {{2, 20, 0, 0, 0}, {4, 30, 0, 0, 0}}, .quit_after_frames = 6},
-     joined({INIT,
-             DRIVER,
-             ROOM,
-             WINDOW,
-             ACCELERATED,
-             SOFTWARE,
+     joined({OPENED,
              TARGET,
              FIT,
              FIRST_FRAME,
@@ -204,7 +178,7 @@ const StartUpCase StartUpCases[] = {
      std::string(DRIVER_LINE) + "SDL_CreateWindow: injected window failure\n"},
     {"both renderers failing destroy the window and quit SDL, reporting the second failure",
      SdlScript{.renderer_failures = 2},
-     joined({INIT, DRIVER, ROOM, WINDOW, ACCELERATED, SOFTWARE, {"SDL_DestroyWindow(window)", "SDL_Quit()"}}),
+     joined({OPENED, {"SDL_DestroyWindow(window)", "SDL_Quit()"}}),
      1,
      std::string(DRIVER_LINE) + "SDL_CreateRenderer: injected renderer failure 2\n"},
 };
