@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "desktop_session.h"
+#include "frame_colours.h"
 
 static std::ostream& operator<<(std::ostream& out, const Rgb& c) {
     return out << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
@@ -22,17 +23,11 @@ static std::ostream& operator<<(std::ostream& out, const Rect& r) {
 
 namespace {
 
-constexpr Rgb BACKGROUND = {8, 10, 8};
-constexpr Rgb BOARD_FRAME = {90, 100, 70};
-constexpr Rgb BOARD_BACKGROUND = {18, 22, 16};
-
 constexpr int32_t BOARD_X = 12;
 constexpr int32_t BOARD_Y = 84;
 
 const milliseconds WINDOW_DEADLINE(20000);
 const milliseconds CHANGE_DEADLINE(20000);
-
-constexpr Rgb GRID = {28, 34, 24};
 
 // Where the frame is scaled smoothly, a one-pixel line reaches the shot blended with what lies
 // beside it. Scaled by s < 1, it keeps at least 1 - 1/2s of its colour in its nearest pixel: 3/8
@@ -145,8 +140,6 @@ struct Area {
 };
 constexpr Area TITLE_AREA = {8, 4, 88, 16};       // "QUARANTILE" lies in 12..91 x 8..15
 constexpr Area REFERENCE_AREA = {2, 0, 100, 22};  // above the status line, which starts at 22
-constexpr Rgb PANEL = {20, 24, 18};
-constexpr Rgb TITLE = {180, 60, 40};
 
 // The reference: a 1:1 crop of the title in each scanline phase.
 struct TitleInk {

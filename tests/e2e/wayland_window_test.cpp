@@ -7,6 +7,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "frame_colours.h"
 #include "wayland_session.h"
 
 static std::ostream& operator<<(std::ostream& out, const Rgb& c) {
@@ -18,11 +19,6 @@ namespace {
 const char* const DRIVER_LINE = "Vorlune: video driver = wayland\n";
 const char* const FLOATING = "for_window [title=\"Quarantile\"] floating enable";
 const char* const TILED = "for_window [title=\"Quarantile\"] floating disable";
-
-constexpr Rgb BACKGROUND = {8, 10, 8};
-constexpr Rgb BOARD_FRAME = {90, 100, 70};
-constexpr Rgb BOARD_BACKGROUND = {18, 22, 16};
-constexpr Rgb GRID = {28, 34, 24};
 
 constexpr int32_t BOARD_X = 12;
 constexpr int32_t BOARD_Y = 84;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "frame_colours.h"
 #include "x_session.h"
 
 static std::ostream& operator<<(std::ostream& out, const Rgb& c) {
@@ -13,11 +14,6 @@ static std::ostream& operator<<(std::ostream& out, const Rgb& c) {
 }
 
 namespace {
-
-constexpr Rgb BACKGROUND = {8, 10, 8};
-constexpr Rgb PANEL = {20, 24, 18};
-constexpr Rgb BOARD_FRAME = {90, 100, 70};
-constexpr Rgb DIM_TEXT = {120, 130, 90};
 
 // Openbox's default theme: a 20-pixel title bar and a 1-pixel border.
 constexpr FrameExtents OPENBOX_EXTENTS = {1, 1, 20, 1};
