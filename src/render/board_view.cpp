@@ -80,15 +80,12 @@ void draw_cell(const App& app, const int32_t row, const int32_t col, const Rgba 
 }
 
 // The frame goes into the shell's frame target, to be copied onto the output at its place,
-// unless that place is the whole output at one to one, where the copy would change nothing.
+// unless that place is the layout's own rectangle: the output is then the layout's size (or a
+// pixel more, which the clear covers), and a copy would change nothing.
 static bool draws_through_target(const App& app) {
     if (app.frame_target == nullptr) return false;
-    int w = 0;
-    int h = 0;
-    if (SDL_GetRendererOutputSize(app.renderer, &w, &h) != 0) return true;
-    const SDL_Rect& place = app.frame_place;
-    const bool one_to_one = place.w == app.window_w && place.h == app.window_h;
-    return !(one_to_one && place.x == 0 && place.y == 0 && w == place.w && h == place.h);
+    const SDL_Rect one_to_one = {0, 0, app.window_w, app.window_h};
+    return !SDL_RectEquals(&app.frame_place, &one_to_one);
 }
 
 // Returns whether the frame goes into the target: where the renderer refuses it, the frame is
