@@ -273,9 +273,12 @@ std::string start_kwin(DesktopSession& session, const Owner& owner) {
     const std::string kwin = session.folder + "/kwin_wayland";
     std::filesystem::copy_file("/usr/bin/kwin_wayland", kwin, failed);
     if (failed) return "could not copy kwin_wayland: " + failed.message();
+    session.key_client = session.folder + "/kwin_keys";
+    std::filesystem::copy_file(KWIN_KEYS_BINARY, session.key_client, failed);
+    if (failed) return "could not copy kwin_keys: " + failed.message();
     if (!write_text(session.folder + "/data/applications/quarantile-e2e-keys.desktop",
                     std::string("[Desktop Entry]\nType=Application\nName=Quarantile end-to-end keys\nExec=") +
-                        KWIN_KEYS_BINARY + "\nNoDisplay=true\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n"))
+                        session.key_client + "\nNoDisplay=true\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n"))
         return "could not write the desktop entry";
     if (!hand_over(owner, session.folder)) return "could not hand over the folder";
     EnvEdits edits = compositor_env(session);
@@ -560,7 +563,7 @@ bool desktop_press(DesktopSession& session, Key key) {
         return run_command(
                    {"xdotool", "key", names.keysym}, {{"DISPLAY", session.x_server.display}}, COMMAND_DEADLINE) == 0;
     // As the compositor's own user, since KWin reads the client's binary from /proc.
-    return run_command(as_owner(compositor_owner(), {KWIN_KEYS_BINARY, names.evdev}),
+    return run_command(as_owner(compositor_owner(), {session.key_client, names.evdev}),
                        desktop_client_env(session),
                        COMMAND_DEADLINE) == 0;
 }

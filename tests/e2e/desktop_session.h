@@ -31,6 +31,9 @@ struct DesktopSession {
     Child system_daemon;
     XServer x_server;  // GNOME only: the X server its nested backend draws into
     Child compositor;
+    // KWin only: the fake-input key client, copied into the folder so that the compositor's
+    // user can run it from a checkout it may not enter.
+    std::string key_client;
     int32_t script_count = 0;
     // In the compositor's logical units: the screen and the top edge that windows must stay below.
     int32_t logical_w = 0;
