@@ -54,7 +54,8 @@ test: build
 	$(MAKE) --no-print-directory fuzz-check test-asan
 
 # The Release suite again on each SDL that other distributions ship (SDL 2.32, and
-# sdl2-compat over SDL 3), built once from Debian 13's source packages into the user's cache.
+# sdl2-compat over SDL 3), built once from Debian 13's source packages into the user's cache,
+# and on each SDL release built there from SDL's own source (scripts/build-sdl-variants --from).
 test-sdl: build
 	scripts/test-sdl $(BUILD_DIR) $(JOBS)
 
