@@ -441,6 +441,11 @@ TEST_P(DesktopWindowTest, EveryBoardsDecoratedWindowFitsBelowTheTopBarWithTheFra
         std::cout << "[ measured ] the title differs by " << legibility.error << " of its ink over "
                   << legibility.pixels << " pixels, shifted by (" << legibility.dx << ", " << legibility.dy << ")"
                   << std::endl;
+        // A board key that reached the game as another one (Escape, say) ends it.
+        if (l.has_key) {
+            ASSERT_TRUE(still_running(game)) << "the game ended after the key with status " << exit_status(game)
+                                             << "; its stderr ends: " << tail(read_file(game.err_path));
+        }
     }
     ASSERT_TRUE(desktop_press(session, KEY_ESCAPE)) << "could not press Escape";
     ASSERT_TRUE(wait_for_exit(game, WINDOW_DEADLINE)) << "the game did not exit";

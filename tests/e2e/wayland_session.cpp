@@ -356,6 +356,11 @@ bool wayland_screenshot(const WaylandSession& session, const SwayWindow& window,
     return parse_ppm(read_file(path), shot);
 }
 
+// Each wtype brings a keymap of its own, which the compositor hands the game before the first
+// event from it. SDL before 2.26 reads a new keymap into its key table only on a modifiers event,
+// so without one the key would reach the game as the old table's key for its code (wtype's
+// first code is Escape's): a Shift tap first makes the modifiers change twice.
 bool wayland_press(const WaylandSession& session, const char* key) {
-    return run_command({"wtype", "-k", key}, wayland_client_env(session), COMMAND_DEADLINE) == 0;
+    return run_command(
+               {"wtype", "-M", "shift", "-m", "shift", "-k", key}, wayland_client_env(session), COMMAND_DEADLINE) == 0;
 }

@@ -161,6 +161,14 @@ protected:
 
     void press(const char* key) { ASSERT_TRUE(wayland_press(session, key)) << "wtype could not press " << key; }
 
+    // A board key that reached the game as another one (Escape, say) would end it, and the window
+    // checks after it would fail only on a window that is gone.
+    void still_runs_after(const char* key) {
+        ASSERT_TRUE(still_running(game)) << "the game ended after the key " << key << " with status "
+                                         << exit_status(game)
+                                         << "; its stderr ends: " << tail(read_file(game.err_path));
+    }
+
     bool window_becomes(int32_t width, int32_t height) {
         return wait_until(CHANGE_DEADLINE, [&] {
             window = sway_window_of(session, game.pid);
@@ -298,6 +306,9 @@ TEST_F(WaylandWindow, FloatingWindowKeepsEachLayoutSizeWithTheFrameFillingIt) {
         EXPECT_TRUE(frame_fills_window(l));
         EXPECT_EQ(shot.width, l.window_w * OUTPUT_SCALE);
         EXPECT_EQ(shot.height, l.window_h * OUTPUT_SCALE);
+        if (l.key != nullptr) {
+            ASSERT_NO_FATAL_FAILURE(still_runs_after(l.key));
+        }
     }
     ASSERT_NO_FATAL_FAILURE(quit_with_escape());
     EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);
@@ -332,6 +343,7 @@ TEST_F(WaylandLetterbox, TiledWindowKeepsTheFrameScaledAndCentredAfterEachSizeKe
         SCOPED_TRACE(l.key);
         ASSERT_NO_FATAL_FAILURE(press(l.key));
         EXPECT_TRUE(frame_fills_window(l, true));
+        ASSERT_NO_FATAL_FAILURE(still_runs_after(l.key));
     }
     ASSERT_NO_FATAL_FAILURE(quit_with_escape());
     EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);
