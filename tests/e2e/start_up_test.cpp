@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "x_session.h"
@@ -108,11 +109,23 @@ struct NamedDriverCase {
     bool sdl_may_refuse;
 };
 
+// Whether the SDL library loaded here was built with a video driver. The game loads the same
+// library: both follow the same LD_LIBRARY_PATH.
+bool sdl_has_video_driver(const std::string& name) {
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* const driver = SDL_GetVideoDriver(i);
+        if (driver != nullptr && name == driver) return true;
+    }
+    return false;
+}
+
 // The same window-less driver, asked for by name, runs the game as before and SIGTERM ends it;
 // where SDL itself will not start it, the game ends at once with SDL's one line. Never does
-// it hang, nor does the game refuse a driver that was asked for.
+// it hang, nor does the game refuse a driver that was asked for. An SDL built without its
+// offscreen driver (the default before 2.26) answers every asking with its own line.
 TEST(StartUp, AWindowLessDriverAskedForByNameStillRuns) {
     const std::string driver_line = "Vorlune: video driver = offscreen\n";
+    const bool sdl_has_offscreen = sdl_has_video_driver("offscreen");
     const NamedDriverCase cases[] = {
         {"offscreen", "offscreen", false},
         {"offscreen, case as SDL 2 ignores it", "OffScreen", true},
@@ -143,7 +156,10 @@ TEST(StartUp, AWindowLessDriverAskedForByNameStillRuns) {
 
         EXPECT_TRUE(settled) << "the game neither ran nor ended; stderr: " << err;
         EXPECT_TRUE(ended) << "the game did not exit after SIGTERM";
-        if (running || !c.sdl_may_refuse) {
+        if (!sdl_has_offscreen) {
+            EXPECT_EQ(exit_status(game), 1) << err;
+            EXPECT_EQ(err, "SDL_Init: " + std::string(c.asked) + " not available\n");
+        } else if (running || !c.sdl_may_refuse) {
             EXPECT_TRUE(running) << "the game did not run; stderr: " << err;
             EXPECT_EQ(exit_status(game), 0) << err;
             EXPECT_EQ(err, driver_line);
