@@ -41,12 +41,13 @@ const Layout LAYOUTS[] = {
     {"1", 664, 764, 640},
 };
 
-// A named point, and the colour it must show.
+// A named point, and the colour it must show, or with absent, any colour but that one.
 struct Probe {
     std::string what;
     int32_t x;
     int32_t y;
     Rgb colour;
+    bool absent = false;
 };
 
 // In the layout's window coordinates. The frame's corners are pure frame colour except the bottom-right one, which
@@ -83,13 +84,34 @@ Placement letterbox(int32_t out_w, int32_t out_h, const Layout& l) {
 
 // Where the game's surface lies in a shot of its window: the whole shot, or, where SDL keeps a
 // fixed-size window at its own size inside a tile (SDL 3 does), the layout's size at the
-// output's scale, centred by the compositor.
+// output's scale, centred in the tile (sway 1.7) or at its top-left corner (sway 1.10).
 struct Surface {
     int32_t x;
     int32_t y;
     int32_t w;
     int32_t h;
 };
+
+// Two points of the tile outside a surface smaller than it, halfway to the tile's edge on the
+// widest sides; the shot is the whole tile. The game clears all of its surface to its
+// background, so there a surface the size of the tile with its frame left in a corner shows
+// that colour, and a surface of the layout's size leaves whatever sway draws.
+std::vector<Probe> outside_points(const Surface& s, const Shot& tile) {
+    const int32_t right = tile.width - s.x - s.w;
+    const int32_t below = tile.height - s.y - s.h;
+    std::vector<Probe> points;
+    if (s.x >= right) {
+        points.push_back({"tile, left of the surface", s.x / 2, s.y + s.h / 2, BACKGROUND, true});
+    } else {
+        points.push_back({"tile, right of the surface", s.x + s.w + right / 2, s.y + s.h / 2, BACKGROUND, true});
+    }
+    if (s.y >= below) {
+        points.push_back({"tile, above the surface", s.x + s.w / 2, s.y / 2, BACKGROUND, true});
+    } else {
+        points.push_back({"tile, below the surface", s.x + s.w / 2, s.y + s.h + below / 2, BACKGROUND, true});
+    }
+    return points;
+}
 
 // In output pixels: every frame probe at the middle of its scaled pixel, and the
 // margins outside the placed window, halfway to the edge of the surface.
@@ -129,6 +151,14 @@ bool shows_near(const Shot& shot, int32_t x, int32_t y, Rgb want, bool exact) {
         }
     }
     return false;
+}
+
+// Neither the colour nor the colour dimmed by a scanline.
+bool shows_other_than(const Shot& shot, int32_t x, int32_t y, Rgb colour) {
+    const Rgb c = shot.at(x, y);
+    const Rgb dim = dimmed(colour);
+    const auto near = [](uint8_t a, uint8_t b) { return a + 1 >= b && a <= b + 1; };
+    return c != colour && !(near(c.r, dim.r) && near(c.g, dim.g) && near(c.b, dim.b));
 }
 
 class WaylandWindow : public ::testing::Test {
@@ -191,11 +221,17 @@ protected:
                 std::vector<Surface> surfaces = {{0, 0, shot.width, shot.height}};
                 const int32_t own_w = l.window_w * OUTPUT_SCALE;
                 const int32_t own_h = l.window_h * OUTPUT_SCALE;
-                if (in_tile && own_w < shot.width && own_h < shot.height)
+                if (in_tile && own_w < shot.width && own_h < shot.height) {
                     surfaces.push_back({(shot.width - own_w) / 2, (shot.height - own_h) / 2, own_w, own_h});
+                    surfaces.push_back({0, 0, own_w, own_h});
+                }
                 candidates.clear();
                 for (const Surface& surface : surfaces) {
                     std::vector<Probe> points = shot_points(surface, l);
+                    if (surface.w < shot.width) {
+                        const std::vector<Probe> outside = outside_points(surface, shot);
+                        points.insert(points.end(), outside.begin(), outside.end());
+                    }
                     candidates.push_back({surface, points, std::vector<bool>(points.size(), false)});
                 }
             }
@@ -206,7 +242,8 @@ protected:
                 bool all = true;
                 for (size_t i = 0; i < c.points.size(); ++i) {
                     const Probe& p = c.points[i];
-                    c.seen[i] = c.seen[i] || shows_near(shot, p.x, p.y, p.colour, exact);
+                    c.seen[i] = c.seen[i] || (p.absent ? shows_other_than(shot, p.x, p.y, p.colour)
+                                                       : shows_near(shot, p.x, p.y, p.colour, exact));
                     all = all && c.seen[i];
                 }
                 any = any || all;
@@ -223,7 +260,7 @@ protected:
                 if (c.seen[i]) continue;
                 const Probe& p = c.points[i];
                 missed << "\n    " << p.what << " at (" << p.x << ", " << p.y << ") is " << shot.at(p.x, p.y)
-                       << ", wanted " << p.colour;
+                       << (p.absent ? ", wanted anything but " : ", wanted ") << p.colour;
             }
         }
         return ::testing::AssertionFailure()
@@ -305,8 +342,9 @@ TEST_F(WaylandWindow, FloatingWindowKeepsEachLayoutSizeWithTheFrameFillingIt) {
 
 // Sway gives a tiled window the whole tile, larger than any layout. SDL 2 adopts the tile's
 // size: the frame must be scaled up into it and centred, the margins in the background colour.
-// SDL 3 keeps a fixed-size window at its own size and sway centres it in the tile: the frame
-// must then fill that surface. Either way the whole frame shows.
+// SDL 3 keeps a fixed-size window at its own size, which sway 1.7 centres in the tile and sway
+// 1.10 leaves at its top-left corner: the frame must then fill that surface, the rest of the
+// tile left to sway. Either way the whole frame shows.
 class WaylandLetterbox : public WaylandWindow {
 protected:
     void start_tiled_game() {
