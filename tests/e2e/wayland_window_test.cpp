@@ -25,6 +25,7 @@ constexpr int32_t BOARD_Y = 84;
 
 const milliseconds WINDOW_DEADLINE(15000);
 const milliseconds CHANGE_DEADLINE(8000);
+constexpr int32_t STEADY_SHOTS = 3;
 
 // One board size: the key that picks it (none for the first game) and its layout.
 struct Layout {
@@ -41,13 +42,12 @@ const Layout LAYOUTS[] = {
     {"1", 664, 764, 640},
 };
 
-// A named point, and the colour it must show, or with absent, any colour but that one.
+// A named point, and the colour it must show.
 struct Probe {
     std::string what;
     int32_t x;
     int32_t y;
     Rgb colour;
-    bool absent = false;
 };
 
 // In the layout's window coordinates. The frame's corners are pure frame colour except the bottom-right one, which
@@ -93,22 +93,23 @@ struct Surface {
 };
 
 // Two points of the tile outside a surface smaller than it, halfway to the tile's edge on the
-// widest sides; the shot is the whole tile. The game clears all of its surface to its
-// background, so there a surface the size of the tile with its frame left in a corner shows
-// that colour, and a surface of the layout's size leaves whatever sway draws.
+// widest sides, which must show anything but the game's background; the shot is the whole tile.
+// The game clears all of its surface to that colour, so there a surface the size of the tile
+// with its frame left in a corner shows it, and a surface of the layout's size leaves whatever
+// sway draws.
 std::vector<Probe> outside_points(const Surface& s, const Shot& tile) {
     const int32_t right = tile.width - s.x - s.w;
     const int32_t below = tile.height - s.y - s.h;
     std::vector<Probe> points;
     if (s.x >= right) {
-        points.push_back({"tile, left of the surface", s.x / 2, s.y + s.h / 2, BACKGROUND, true});
+        points.push_back({"tile, left of the surface", s.x / 2, s.y + s.h / 2, BACKGROUND});
     } else {
-        points.push_back({"tile, right of the surface", s.x + s.w + right / 2, s.y + s.h / 2, BACKGROUND, true});
+        points.push_back({"tile, right of the surface", s.x + s.w + right / 2, s.y + s.h / 2, BACKGROUND});
     }
     if (s.y >= below) {
-        points.push_back({"tile, above the surface", s.x + s.w / 2, s.y / 2, BACKGROUND, true});
+        points.push_back({"tile, above the surface", s.x + s.w / 2, s.y / 2, BACKGROUND});
     } else {
-        points.push_back({"tile, below the surface", s.x + s.w / 2, s.y + s.h + below / 2, BACKGROUND, true});
+        points.push_back({"tile, below the surface", s.x + s.w / 2, s.y + s.h + below / 2, BACKGROUND});
     }
     return points;
 }
@@ -206,6 +207,9 @@ protected:
             Surface surface;
             std::vector<Probe> points;
             std::vector<bool> seen;
+            std::vector<Probe> outside;  // each shot's, once the surface is smaller than the tile
+            int32_t clear_shots = 0;     // in a row, sway's own colour at every outside point
+            bool ruled_out = false;      // a shot showed the game's background outside the surface
         };
         std::vector<Candidate> candidates;
         bool shot_taken = false;
@@ -228,11 +232,9 @@ protected:
                 candidates.clear();
                 for (const Surface& surface : surfaces) {
                     std::vector<Probe> points = shot_points(surface, l);
-                    if (surface.w < shot.width) {
-                        const std::vector<Probe> outside = outside_points(surface, shot);
-                        points.insert(points.end(), outside.begin(), outside.end());
-                    }
-                    candidates.push_back({surface, points, std::vector<bool>(points.size(), false)});
+                    std::vector<Probe> outside;
+                    if (surface.w < shot.width) outside = outside_points(surface, shot);
+                    candidates.push_back({surface, points, std::vector<bool>(points.size(), false), outside});
                 }
             }
             bool any = false;
@@ -242,11 +244,16 @@ protected:
                 bool all = true;
                 for (size_t i = 0; i < c.points.size(); ++i) {
                     const Probe& p = c.points[i];
-                    c.seen[i] = c.seen[i] || (p.absent ? shows_other_than(shot, p.x, p.y, p.colour)
-                                                       : shows_near(shot, p.x, p.y, p.colour, exact));
+                    c.seen[i] = c.seen[i] || shows_near(shot, p.x, p.y, p.colour, exact);
                     all = all && c.seen[i];
                 }
-                any = any || all;
+                // A surface that grows into its tile shows the frame at its old size for a shot or
+                // two: a surface smaller than the tile must stay so for several shots in a row.
+                bool clear = true;
+                for (const Probe& p : c.outside) clear = clear && shows_other_than(shot, p.x, p.y, p.colour);
+                c.ruled_out = c.ruled_out || !clear;
+                c.clear_shots = clear ? c.clear_shots + 1 : 0;
+                any = any || (all && !c.ruled_out && (c.outside.empty() || c.clear_shots >= STEADY_SHOTS));
             }
             return any;
         });
@@ -260,7 +267,13 @@ protected:
                 if (c.seen[i]) continue;
                 const Probe& p = c.points[i];
                 missed << "\n    " << p.what << " at (" << p.x << ", " << p.y << ") is " << shot.at(p.x, p.y)
-                       << (p.absent ? ", wanted anything but " : ", wanted ") << p.colour;
+                       << ", wanted " << p.colour;
+            }
+            for (const Probe& p : c.outside) {
+                if (!c.ruled_out && c.clear_shots >= STEADY_SHOTS) continue;
+                missed << "\n    " << p.what << " at (" << p.x << ", " << p.y << ") is " << shot.at(p.x, p.y)
+                       << (c.ruled_out ? " (the game's background in some shot)" : "") << ", wanted anything but "
+                       << p.colour;
             }
         }
         return ::testing::AssertionFailure()
