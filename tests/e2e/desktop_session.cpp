@@ -358,8 +358,9 @@ std::string start_kwin(DesktopSession& session, const Owner& owner) {
         return std::abs(logical_size * s.scale - pixel_size) <= 1 && std::abs(pixel_size - wanted) <= 1;
     };
     if (!is_scaled(session.logical_w, pixels_w, s.width) || !is_scaled(session.logical_h, pixels_h, s.height))
-        return "kwin_wayland shows a logical screen of " + answer.substr(7) + " in " + std::to_string(pixels_w) +
-               " x " + std::to_string(pixels_h) + " pixels, not scale " + scale_text(s.scale);
+        return "kwin_wayland shows a logical screen of " + std::to_string(session.logical_w) + " x " +
+               std::to_string(session.logical_h) + " in " + std::to_string(pixels_w) + " x " +
+               std::to_string(pixels_h) + " pixels, not at scale " + scale_text(s.scale);
     return std::string();
 }
 
