@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "desktop_session.h"
 
-#include <dbus/dbus.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -20,6 +17,8 @@ namespace {
 const milliseconds START_DEADLINE(30000);
 const milliseconds COMMAND_DEADLINE(10000);
 const char* const SOCKET_NAME = "wayland-quarantile";
+// Every window KWin manages, in KWin 6's words or else KWin 5's.
+const char* const KWIN_WINDOWS = "(workspace.windowList ? workspace.windowList() : workspace.clientList())";
 
 // Anyone may connect and own names: the buses serve this session alone.
 bool write_bus_config(const std::string& path, const char* type, const std::string& socket) {
@@ -188,26 +187,33 @@ bool parse_numbers(const std::string& text, std::vector<int32_t>& numbers) {
     return in.eof();
 }
 
-// Keys from XTEST go to the X window under the pointer. The nested shell's window is its
-// output in logical units, so at scale 2 it covers only the top-left quarter of the screen.
-bool point_at_shell_window(const XServer& server) {
+// The compositor's own window on its private X server, the one window mapped there.
+Window nested_window(const XServer& server) {
     Display* const d = server.connection;
-    const Window root = DefaultRootWindow(d);
     Window root_again = 0;
     Window parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    if (XQueryTree(d, root, &root_again, &parent, &children, &count) == 0) return false;
-    bool found = false;
-    for (unsigned int i = 0; i < count && !found; ++i) {
+    if (XQueryTree(d, DefaultRootWindow(d), &root_again, &parent, &children, &count) == 0) return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
         XWindowAttributes a;
-        if (XGetWindowAttributes(d, children[i], &a) == 0 || a.map_state != IsViewable) continue;
-        XWarpPointer(d, None, root, 0, 0, 0, 0, a.x + a.width / 2, a.y + a.height / 2);
-        found = true;
+        if (XGetWindowAttributes(d, children[i], &a) != 0 && a.map_state == IsViewable) found = children[i];
     }
     if (children != nullptr) XFree(children);
-    XSync(d, False);
     return found;
+}
+
+// Keys from XTEST go to the X window under the pointer. The nested shell's window is its
+// output in logical units, so at scale 2 it covers only the top-left quarter of the screen.
+bool point_at_shell_window(const XServer& server) {
+    Display* const d = server.connection;
+    const Window w = nested_window(server);
+    XWindowAttributes a;
+    if (w == 0 || XGetWindowAttributes(d, w, &a) == 0) return false;
+    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, a.x + a.width / 2, a.y + a.height / 2);
+    XSync(d, False);
+    return true;
 }
 
 // Headless mutter gives its seat no keyboard: it opens no input devices, and its
@@ -264,11 +270,19 @@ std::string start_gnome(DesktopSession& session, const Owner& owner) {
     return std::string();
 }
 
-// A key helper gets KWin's fake input only through a desktop entry that names its binary.
+// KWin runs nested in a private X server, as GNOME Shell does: its virtual backend renders
+// with QPainter where no DRM device exists, and then offers no screenshots, while its nested
+// window can always be read back from the X server. KWin 6 takes the output's scale from its
+// output configuration, not from --scale, so the configuration names it for the nested output.
+// A key helper gets KWin's fake input only through a desktop entry that names its binary, which
+// KF6 finds only through an applications menu (KF5 shipped one).
 std::string start_kwin(DesktopSession& session, const Owner& owner) {
     const Configuration& s = session.screen;
+    if (!start_x_server(session.x_server, std::to_string(s.width) + "x" + std::to_string(s.height) + "x24"))
+        return "could not start Xvfb";
     std::error_code failed;
     std::filesystem::create_directories(session.folder + "/data/applications", failed);
+    std::filesystem::create_directories(session.folder + "/config/menus", failed);
     // The packaged binary carries a file capability that an unprivileged exec may refuse; a copy carries none.
     const std::string kwin = session.folder + "/kwin_wayland";
     std::filesystem::copy_file("/usr/bin/kwin_wayland", kwin, failed);
@@ -278,19 +292,28 @@ std::string start_kwin(DesktopSession& session, const Owner& owner) {
     if (failed) return "could not copy kwin_keys: " + failed.message();
     if (!write_text(session.folder + "/data/applications/quarantile-e2e-keys.desktop",
                     std::string("[Desktop Entry]\nType=Application\nName=Quarantile end-to-end keys\nExec=") +
-                        session.key_client + "\nNoDisplay=true\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n"))
-        return "could not write the desktop entry";
+                        session.key_client + "\nNoDisplay=true\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n") ||
+        !write_text(session.folder + "/config/menus/applications.menu",
+                    "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+                    " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
+                    "<Menu><Name>Applications</Name><DefaultAppDirs/><Include><All/></Include></Menu>\n") ||
+        !write_text(session.folder + "/config/kwinoutputconfig.json",
+                    "[{\"name\": \"outputs\", \"data\": [{\"connectorName\": \"X11-0\", \"scale\": " +
+                        scale_text(s.scale) + "}]}, {\"name\": \"setups\", \"data\": []}]\n"))
+        return "could not write the desktop entry and KWin's configuration";
     if (!hand_over(owner, session.folder)) return "could not hand over the folder";
     EnvEdits edits = compositor_env(session);
     edits.insert(edits.end(),
-                 {{"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS", "1"},
-                  {"QT_LOGGING_RULES", "kwin_scripting=true"},
-                  {"QT_QPA_PLATFORM", std::nullopt}});
-    // Its virtual output is sized in logical units.
+                 {{"QT_LOGGING_RULES", "kwin_scripting=true"},
+                  {"QT_QPA_PLATFORM", std::nullopt},
+                  {"XDG_MENU_PREFIX", std::nullopt},
+                  {"XDG_CONFIG_DIRS", std::nullopt}});
+    // Its nested output is sized in logical units.
     const auto logical = [&](int32_t pixels) { return std::to_string(std::lround(pixels / s.scale)); };
     session.compositor = start_child(as_owner(owner,
                                               {kwin,
-                                               "--virtual",
+                                               "--x11-display",
+                                               session.x_server.display,
                                                "--width",
                                                logical(s.width),
                                                "--height",
@@ -306,14 +329,14 @@ std::string start_kwin(DesktopSession& session, const Owner& owner) {
                                      session.folder,
                                      "kwin");
     if (session.compositor.pid <= 0) return "could not start kwin_wayland";
+    // KWin 5 numbers screens and desktops where KWin 6 passes objects; each takes its own.
     std::string answer;
     const bool ready = wait_until(START_DEADLINE, [&] {
         return !still_running(session.compositor) ||
                (std::filesystem::exists(session.folder + "/" + SOCKET_NAME) &&
                 kwin_script(session,
-                            "const a = workspace.clientArea(KWin.FullScreenArea, 0, 1); "
-                            "print('" +
-                                std::string("SCREEN") + " ' + a.x + ' ' + a.y + ' ' + a.width + ' ' + a.height);",
+                            "const a = workspace.clientArea(KWin.FullScreenArea, workspace.activeScreen, "
+                            "workspace.currentDesktop); print('SCREEN ' + [a.x, a.y, a.width, a.height].join(' '));",
                             answer) &&
                 answer.rfind("SCREEN ", 0) == 0);
     });
@@ -323,6 +346,21 @@ std::string start_kwin(DesktopSession& session, const Owner& owner) {
     session.logical_w = n[2];
     session.logical_h = n[3];
     session.top_bar = 0;
+    // The nested window holds the output's pixels: the logical screen times the scale asked for.
+    int32_t pixels_w = 0;
+    int32_t pixels_h = 0;
+    if (!wait_until(START_DEADLINE, [&] {
+            const Window w = nested_window(session.x_server);
+            return w != 0 && window_size(session.x_server.connection, w, pixels_w, pixels_h);
+        }))
+        return "no window of kwin_wayland's on its X server";
+    const auto is_scaled = [&](int32_t logical_size, int32_t pixel_size, int32_t wanted) {
+        return std::abs(logical_size * s.scale - pixel_size) <= 1 && std::abs(pixel_size - wanted) <= 1;
+    };
+    if (!is_scaled(session.logical_w, pixels_w, s.width) || !is_scaled(session.logical_h, pixels_h, s.height))
+        return "kwin_wayland shows a logical screen of " + std::to_string(session.logical_w) + " x " +
+               std::to_string(session.logical_h) + " in " + std::to_string(pixels_w) + " x " +
+               std::to_string(pixels_h) + " pixels, not at scale " + scale_text(s.scale);
     return std::string();
 }
 
@@ -355,117 +393,10 @@ bool gnome_screenshot(DesktopSession& session, Shot& shot) {
     return png_to_shot(session, png, shot);
 }
 
-// One a{sv} entry with an unsigned value, as KWin describes the image it sent.
-bool read_uint_entries(DBusMessageIter& array, const char* key, uint32_t& value) {
-    DBusMessageIter entry;
-    for (dbus_message_iter_recurse(&array, &entry); dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_DICT_ENTRY;
-         dbus_message_iter_next(&entry)) {
-        DBusMessageIter pair;
-        DBusMessageIter variant;
-        const char* name = nullptr;
-        dbus_message_iter_recurse(&entry, &pair);
-        dbus_message_iter_get_basic(&pair, &name);
-        dbus_message_iter_next(&pair);
-        dbus_message_iter_recurse(&pair, &variant);
-        if (strcmp(name, key) != 0 || dbus_message_iter_get_arg_type(&variant) != DBUS_TYPE_UINT32) continue;
-        dbus_message_iter_get_basic(&variant, &value);
-        return true;
-    }
-    return false;
-}
-
-// ScreenShot2 writes the raw image into a pipe passed with the call, so gdbus cannot ask for it.
+// The nested output's window, read back from the X server it draws into.
 bool kwin_screenshot(DesktopSession& session, Shot& shot) {
-    DBusError error;
-    dbus_error_init(&error);
-    DBusConnection* const bus = dbus_connection_open_private(session.session_bus.c_str(), &error);
-    if (bus == nullptr || !dbus_bus_register(bus, &error)) {
-        dbus_error_free(&error);
-        if (bus != nullptr) {
-            dbus_connection_close(bus);
-            dbus_connection_unref(bus);
-        }
-        return false;
-    }
-    int pipe_fds[2];
-    if (pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
-    DBusMessage* const call = dbus_message_new_method_call(
-        "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2", "CaptureArea");
-    DBusMessageIter args;
-    DBusMessageIter options;
-    DBusMessageIter entry;
-    DBusMessageIter variant;
-    const int32_t x = 0;
-    const int32_t y = 0;
-    const auto width = static_cast<uint32_t>(session.logical_w);
-    const auto height = static_cast<uint32_t>(session.logical_h);
-    const char* const native = "native-resolution";
-    const dbus_bool_t yes = TRUE;
-    dbus_message_iter_init_append(call, &args);
-    dbus_message_iter_append_basic(&args, DBUS_TYPE_INT32, &x);
-    dbus_message_iter_append_basic(&args, DBUS_TYPE_INT32, &y);
-    dbus_message_iter_append_basic(&args, DBUS_TYPE_UINT32, &width);
-    dbus_message_iter_append_basic(&args, DBUS_TYPE_UINT32, &height);
-    dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &options);
-    dbus_message_iter_open_container(&options, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
-    dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &native);
-    dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "b", &variant);
-    dbus_message_iter_append_basic(&variant, DBUS_TYPE_BOOLEAN, &yes);
-    dbus_message_iter_close_container(&entry, &variant);
-    dbus_message_iter_close_container(&options, &entry);
-    dbus_message_iter_close_container(&args, &options);
-    dbus_message_iter_append_basic(&args, DBUS_TYPE_UNIX_FD, &pipe_fds[1]);
-    DBusPendingCall* pending = nullptr;
-    const bool sent = dbus_connection_send_with_reply(bus, call, &pending, int(COMMAND_DEADLINE.count()));
-    dbus_connection_flush(bus);
-    dbus_message_unref(call);
-    close(pipe_fds[1]);
-
-    // KWin writes from a thread of its own and then closes its end. Read for as long as it
-    // writes: a pause between reads would cost a second for a whole screen.
-    std::string data;
-    const bool drained = sent && wait_until(COMMAND_DEADLINE, [&] {
-                             for (;;) {
-                                 struct pollfd p = {pipe_fds[0], POLLIN, 0};
-                                 if (poll(&p, 1, 100) <= 0) return false;
-                                 char buffer[65536];
-                                 const ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
-                                 if (n <= 0) return true;
-                                 data.append(buffer, static_cast<size_t>(n));
-                             }
-                         });
-    close(pipe_fds[0]);
-    uint32_t w = 0;
-    uint32_t h = 0;
-    uint32_t stride = 0;
-    if (pending != nullptr) {
-        dbus_pending_call_block(pending);
-        DBusMessage* const reply = dbus_pending_call_steal_reply(pending);
-        DBusMessageIter results;
-        if (reply != nullptr && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
-            dbus_message_iter_init(reply, &results)) {
-            read_uint_entries(results, "width", w);
-            read_uint_entries(results, "height", h);
-            read_uint_entries(results, "stride", stride);
-        }
-        if (reply != nullptr) dbus_message_unref(reply);
-        dbus_pending_call_unref(pending);
-    }
-    dbus_connection_close(bus);
-    dbus_connection_unref(bus);
-    if (!drained || w == 0 || h == 0 || stride < w * 4 || data.size() < size_t(stride) * h) return false;
-    // 32 bits a pixel, blue first in memory.
-    shot.width = static_cast<int32_t>(w);
-    shot.height = static_cast<int32_t>(h);
-    shot.pixels.resize(size_t(w) * h);
-    for (uint32_t row = 0; row < h; ++row) {
-        for (uint32_t column = 0; column < w; ++column) {
-            const size_t at = size_t(row) * stride + size_t(column) * 4;
-            shot.pixels[size_t(row) * w + column] = Rgb{
-                static_cast<uint8_t>(data[at + 2]), static_cast<uint8_t>(data[at + 1]), static_cast<uint8_t>(data[at])};
-        }
-    }
-    return true;
+    const Window w = nested_window(session.x_server);
+    return w != 0 && screenshot(session.x_server.connection, w, shot);
 }
 
 struct KeyNames {
@@ -522,7 +453,7 @@ DesktopWindow desktop_window_of(DesktopSession& session, pid_t pid) {
                            answer);
     } else {
         asked = kwin_script(session,
-                            "workspace.clientList().filter(c => c.pid == " + p +
+                            std::string(KWIN_WINDOWS) + ".filter(c => c.pid == " + p +
                                 ").forEach(c => { const b = c.bufferGeometry; const f = c.frameGeometry; "
                                 "print([b.x, b.y, b.width, b.height, f.x, f.y, f.width, f.height].join(' ')); });",
                             answer);
@@ -547,8 +478,9 @@ bool desktop_focus(DesktopSession& session, pid_t pid) {
                answer == "yes";
     }
     return kwin_script(session,
-                       "workspace.clientList().filter(c => c.pid == " + p +
-                           ").forEach(c => { workspace.activeClient = c; print(c.active ? 'yes' : 'no'); });",
+                       std::string(KWIN_WINDOWS) + ".filter(c => c.pid == " + p +
+                           ").forEach(c => { if (workspace.windowList) workspace.activeWindow = c; "
+                           "else workspace.activeClient = c; print(c.active ? 'yes' : 'no'); });",
                        answer) &&
            answer == "yes\n";
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Presses and releases each evdev key code given, through KWin's fake-input
-// protocol: KWin offers no virtual-keyboard protocol, and its virtual backend
-// has no input devices of its own. Exits 0 once KWin has taken every event.
+// protocol: KWin offers no virtual-keyboard protocol, and the same keys reach
+// KWin 5 and 6 whatever backend they run on. Exits 0 once KWin has taken every event.
 #include <wayland-client.h>
 
 #include <cstdio>

@@ -25,6 +25,7 @@ constexpr int32_t BOARD_Y = 84;
 
 const milliseconds WINDOW_DEADLINE(15000);
 const milliseconds CHANGE_DEADLINE(8000);
+constexpr int32_t STEADY_SHOTS = 3;
 
 // One board size: the key that picks it (none for the first game) and its layout.
 struct Layout {
@@ -83,13 +84,35 @@ Placement letterbox(int32_t out_w, int32_t out_h, const Layout& l) {
 
 // Where the game's surface lies in a shot of its window: the whole shot, or, where SDL keeps a
 // fixed-size window at its own size inside a tile (SDL 3 does), the layout's size at the
-// output's scale, centred by the compositor.
+// output's scale, centred in the tile (sway 1.7) or at its top-left corner (sway 1.10).
 struct Surface {
     int32_t x;
     int32_t y;
     int32_t w;
     int32_t h;
 };
+
+// Two points of the tile outside a surface smaller than it, halfway to the tile's edge on the
+// widest sides, which must show anything but the game's background; the shot is the whole tile.
+// The game clears all of its surface to that colour, so there a surface the size of the tile
+// with its frame left in a corner shows it, and a surface of the layout's size leaves whatever
+// sway draws.
+std::vector<Probe> outside_points(const Surface& s, const Shot& tile) {
+    const int32_t right = tile.width - s.x - s.w;
+    const int32_t below = tile.height - s.y - s.h;
+    std::vector<Probe> points;
+    if (s.x >= right) {
+        points.push_back({"tile, left of the surface", s.x / 2, s.y + s.h / 2, BACKGROUND});
+    } else {
+        points.push_back({"tile, right of the surface", s.x + s.w + right / 2, s.y + s.h / 2, BACKGROUND});
+    }
+    if (s.y >= below) {
+        points.push_back({"tile, above the surface", s.x + s.w / 2, s.y / 2, BACKGROUND});
+    } else {
+        points.push_back({"tile, below the surface", s.x + s.w / 2, s.y + s.h + below / 2, BACKGROUND});
+    }
+    return points;
+}
 
 // In output pixels: every frame probe at the middle of its scaled pixel, and the
 // margins outside the placed window, halfway to the edge of the surface.
@@ -129,6 +152,14 @@ bool shows_near(const Shot& shot, int32_t x, int32_t y, Rgb want, bool exact) {
         }
     }
     return false;
+}
+
+// Neither the colour nor the colour dimmed by a scanline.
+bool shows_other_than(const Shot& shot, int32_t x, int32_t y, Rgb colour) {
+    const Rgb c = shot.at(x, y);
+    const Rgb dim = dimmed(colour);
+    const auto near = [](uint8_t a, uint8_t b) { return a + 1 >= b && a <= b + 1; };
+    return c != colour && !(near(c.r, dim.r) && near(c.g, dim.g) && near(c.b, dim.b));
 }
 
 class WaylandWindow : public ::testing::Test {
@@ -184,6 +215,9 @@ protected:
             Surface surface;
             std::vector<Probe> points;
             std::vector<bool> seen;
+            std::vector<Probe> outside;  // each shot's, once the surface is smaller than the tile
+            int32_t clear_shots = 0;     // in a row, sway's own colour at every outside point
+            bool ruled_out = false;      // a shot showed the game's background outside the surface
         };
         std::vector<Candidate> candidates;
         bool shot_taken = false;
@@ -199,12 +233,16 @@ protected:
                 std::vector<Surface> surfaces = {{0, 0, shot.width, shot.height}};
                 const int32_t own_w = l.window_w * OUTPUT_SCALE;
                 const int32_t own_h = l.window_h * OUTPUT_SCALE;
-                if (in_tile && own_w < shot.width && own_h < shot.height)
+                if (in_tile && own_w < shot.width && own_h < shot.height) {
                     surfaces.push_back({(shot.width - own_w) / 2, (shot.height - own_h) / 2, own_w, own_h});
+                    surfaces.push_back({0, 0, own_w, own_h});
+                }
                 candidates.clear();
                 for (const Surface& surface : surfaces) {
                     std::vector<Probe> points = shot_points(surface, l);
-                    candidates.push_back({surface, points, std::vector<bool>(points.size(), false)});
+                    std::vector<Probe> outside;
+                    if (surface.w < shot.width) outside = outside_points(surface, shot);
+                    candidates.push_back({surface, points, std::vector<bool>(points.size(), false), outside});
                 }
             }
             bool any = false;
@@ -217,7 +255,13 @@ protected:
                     c.seen[i] = c.seen[i] || shows_near(shot, p.x, p.y, p.colour, exact);
                     all = all && c.seen[i];
                 }
-                any = any || all;
+                // A surface that grows into its tile shows the frame at its old size for a shot or
+                // two: a surface smaller than the tile must stay so for several shots in a row.
+                bool clear = true;
+                for (const Probe& p : c.outside) clear = clear && shows_other_than(shot, p.x, p.y, p.colour);
+                c.ruled_out = c.ruled_out || !clear;
+                c.clear_shots = clear ? c.clear_shots + 1 : 0;
+                any = any || (all && !c.ruled_out && (c.outside.empty() || c.clear_shots >= STEADY_SHOTS));
             }
             return any;
         });
@@ -232,6 +276,12 @@ protected:
                 const Probe& p = c.points[i];
                 missed << "\n    " << p.what << " at (" << p.x << ", " << p.y << ") is " << shot.at(p.x, p.y)
                        << ", wanted " << p.colour;
+            }
+            for (const Probe& p : c.outside) {
+                if (!c.ruled_out && c.clear_shots >= STEADY_SHOTS) continue;
+                missed << "\n    " << p.what << " at (" << p.x << ", " << p.y << ") is " << shot.at(p.x, p.y)
+                       << (c.ruled_out ? " (the game's background in some shot)" : "") << ", wanted anything but "
+                       << p.colour;
             }
         }
         return ::testing::AssertionFailure()
@@ -316,8 +366,9 @@ TEST_F(WaylandWindow, FloatingWindowKeepsEachLayoutSizeWithTheFrameFillingIt) {
 
 // Sway gives a tiled window the whole tile, larger than any layout. SDL 2 adopts the tile's
 // size: the frame must be scaled up into it and centred, the margins in the background colour.
-// SDL 3 keeps a fixed-size window at its own size and sway centres it in the tile: the frame
-// must then fill that surface. Either way the whole frame shows.
+// SDL 3 keeps a fixed-size window at its own size, which sway 1.7 centres in the tile and sway
+// 1.10 leaves at its top-left corner: the frame must then fill that surface, the rest of the
+// tile left to sway. Either way the whole frame shows.
 class WaylandLetterbox : public WaylandWindow {
 protected:
     void start_tiled_game() {
