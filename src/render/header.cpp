@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "app/app.h"
+#include "game/game.h"
 #include "render/font.h"
 #include "render/palette.h"
 #include "render/render.h"
