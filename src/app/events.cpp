@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/app.h"
 #include "app/frame_fit.h"
 #include "app/keyboard.h"
 

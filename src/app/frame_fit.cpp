@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include <cstdint>
+
+#include "app/app.h"
 #include "app/frame_fit.h"
 
 void ask_for_native_pixel_density() {

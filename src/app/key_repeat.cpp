@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include <cstdint>
+
+#include "app/app.h"
 #include "app/keyboard.h"
+#include "game/game.h"
 
 static bool any_key_held(const App& app) {
     return app.strafe_left_held || app.strafe_right_held || app.hold_drow != 0 || app.hold_dcol != 0;

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
+#include <algorithm>
+#include <cstdint>
+
+#include "app/app.h"
 #include "app/keyboard.h"
 #include "app/layout.h"
+#include "game/game.h"
 
 struct KeyBinding {
     SDL_Keycode key;
@@ -79,18 +84,10 @@ static void release_strafe_left(App& app) { app.strafe_left_held = 0; }
 static void release_strafe_right(App& app) { app.strafe_right_held = 0; }
 // A release clears an axis only if it still points the released arrow's way:
 // after Right then Left, letting go of Right keeps Left held.
-static void release_right(App& app) {
-    if (app.hold_dcol > 0) app.hold_dcol = 0;
-}
-static void release_left(App& app) {
-    if (app.hold_dcol < 0) app.hold_dcol = 0;
-}
-static void release_down(App& app) {
-    if (app.hold_drow > 0) app.hold_drow = 0;
-}
-static void release_up(App& app) {
-    if (app.hold_drow < 0) app.hold_drow = 0;
-}
+static void release_right(App& app) { app.hold_dcol = std::min(app.hold_dcol, 0); }
+static void release_left(App& app) { app.hold_dcol = std::max(app.hold_dcol, 0); }
+static void release_down(App& app) { app.hold_drow = std::min(app.hold_drow, 0); }
+static void release_up(App& app) { app.hold_drow = std::max(app.hold_drow, 0); }
 
 static constexpr KeyBinding KeyReleases[] = {
     {SDLK_a, release_strafe_left},

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "app/layout.h"
+#include <algorithm>
+#include <cstdint>
+
+#include "app/app.h"
 #include "app/frame_fit.h"
+#include "app/layout.h"
 #include "app/window_fit.h"
 
 constexpr int32_t LAYOUT_BOARD_SPAN = 720;
@@ -14,15 +18,12 @@ constexpr int32_t HEADER_AND_FOOTER = 124;
 
 void compute_layout(App& app) {
     const int32_t n = app.game.size;
-    int32_t cell = LAYOUT_BOARD_SPAN / n;
-    if (cell > MAX_CELL_PX) cell = MAX_CELL_PX;
-    if (cell < MIN_CELL_PX) cell = MIN_CELL_PX;
+    const int32_t cell = std::clamp(LAYOUT_BOARD_SPAN / n, MIN_CELL_PX, MAX_CELL_PX);
     app.cell_px = cell;
     app.board_px = cell * n;
     app.board_x = BOARD_X;
     app.board_y = BOARD_Y;
-    app.window_w = app.board_px + SIDE_MARGINS;
-    if (app.window_w < MIN_WINDOW_W) app.window_w = MIN_WINDOW_W;
+    app.window_w = std::max(app.board_px + SIDE_MARGINS, MIN_WINDOW_W);
     app.window_h = app.board_px + HEADER_AND_FOOTER;
 }
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <cstdint>
 #include <cstdio>
 
 #include "app/app.h"
@@ -8,6 +9,7 @@
 #include "app/locale.h"
 #include "app/start_up_guards.h"
 #include "app/window_fit.h"
+#include "game/game.h"
 #include "render/render.h"
 
 static constexpr const char* WINDOW_TITLE = "Vorlune \xE2\x80\x94 Quarantile";

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <fcntl.h>
 #include <strings.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 

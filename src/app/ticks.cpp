@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
+#include <cstdint>
+
 #include "app/app.h"
+#include "game/game.h"
 
 // Differences are unsigned so the rate holds across the wrap of the 32-bit clock.
 // A fourth tick drops whatever backlog is left: after a stall the game falls

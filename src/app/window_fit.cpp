@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 
+#include "app/app.h"
 #include "app/window_fit.h"
 
 // A display SDL cannot measure does not shrink the window.
@@ -34,9 +37,7 @@ WindowSize fit_window_size(const SDL_Rect& usable, const WindowBorders& borders,
         h = room_h;
         w = room_h * layout_w / layout_h;
     }
-    if (w < 1) w = 1;
-    if (h < 1) h = 1;
-    return WindowSize{static_cast<int32_t>(w), static_cast<int32_t>(h)};
+    return WindowSize{static_cast<int32_t>(std::max<int64_t>(w, 1)), static_cast<int32_t>(std::max<int64_t>(h, 1))};
 }
 
 // Moves one axis of the decorated window just far enough to lie within [lo, hi);

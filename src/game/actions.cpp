@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include <cstdint>
+
 #include "game/game.h"
 
 static bool piece_actions_allowed(const GameState& g) { return g.phase == PHASE_ACTIVE && !g.help_shown; }

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include <cstdint>
+
 #include "game/game.h"
 
 // Trusts that the piece fits where it stands: its cells are on the board and empty.

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include <cstdint>
+
 #include "game/game.h"
 
 const char* vector_name(int32_t vector) {

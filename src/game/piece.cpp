@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include <cstdint>
+
 #include "game/game.h"
 
 CellOffset rotate_offset(int32_t drow, int32_t dcol, int32_t rot) {

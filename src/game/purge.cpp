@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <bit>
+#include <cstdint>
 
 #include "game/cell_words.h"
 #include "game/game.h"

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "game/cell_words.h"

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include <cstdint>
+
 #include "game/game.h"
 
 static void erase_marked(GameState& g) {

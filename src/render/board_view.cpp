@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
+#include <cstdint>
+
 #include "app/app.h"
+#include "game/game.h"
 #include "render/palette.h"
 #include "render/render.h"
 

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include <cstdint>
+
 #include "render/font.h"
 #include "render/palette.h"
+#include "render/render.h"
 
 constexpr uint8_t FIRST_PRINTABLE = 32;
 constexpr uint8_t PRINTABLE_COUNT = 95;  // 32..126

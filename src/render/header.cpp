@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "app/app.h"
+#include "game/game.h"
 #include "render/font.h"
 #include "render/palette.h"
 #include "render/render.h"
@@ -25,12 +27,16 @@ static constexpr HeaderText LeftTexts[] = {
     {"STATUS: CONDITIONING ACTIVE", STATUS_Y, COLOR_DIM_TEXT},
 };
 
+// One of the game's 0/1 flags. Named, because clang-format 14 and 19 space a member
+// pointer's declarator differently, and no spelling of it pleases both.
+using GameFlag = uint8_t GameState::*;
+
 // Right-aligned tags, each shown only while its toggle is set.
 struct ToggleTag {
     const char* text;
     int32_t y;
     Rgba color;
-    uint8_t GameState::*toggle;
+    GameFlag toggle;
 };
 
 static constexpr ToggleTag ToggleTags[] = {

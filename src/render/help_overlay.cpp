@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include <cstdint>
+
 #include "app/app.h"
 #include "render/font.h"
 #include "render/palette.h"

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include <cstdint>
 #include <cstring>
 
 #include "app/app.h"
+#include "game/game.h"
 #include "render/font.h"
 #include "render/palette.h"
 #include "render/render.h"

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "render/palette.h"
+#include <cstdint>
+
+#include "render/render.h"
 
 // [colorblind][faction is not 1]
 static constexpr Rgba FactionPalette[2][2] = {

@@ -124,9 +124,11 @@ class DebianPackage(unittest.TestCase):
             with self.subTest(path):
                 self.assertEqual(mode, "-rwxr-xr-x" if path == PROGRAM else "-rw-r--r--")
 
-    def test_lintian_reports_no_error_and_no_warning(self):
-        result = run("lintian", "--no-tag-display-limit", str(self.deb), check=False, timeout=240)
-        tags = [line for line in result.stdout.splitlines() if re.match(r"[EW]: ", line)]
+    def test_lintian_reports_no_tag_down_to_pedantic(self):
+        # Experimental tags (X) are shown too, but they are Lintian's trials, not its verdicts.
+        result = run("lintian", "--display-experimental", "--display-info", "--pedantic",
+                     "--tag-display-limit", "0", str(self.deb), check=False, timeout=240)
+        tags = [line for line in result.stdout.splitlines() if re.match(r"[EWIP]: ", line)]
         self.assertEqual(tags, [], result.stdout + result.stderr)
         self.assertIn(result.returncode, (0, 1), result.stderr)
 
