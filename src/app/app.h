@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Application shell: the one record and the main loop. The shell's other parts each have
-// a header of their own: layout.h, window_fit.h, frame_fit.h, keyboard.h, locale.h and
-// start_up_guards.h.
+// a header of their own: layout.h, window_fit.h, frame_fit.h, desktop_scale.h, keyboard.h,
+// locale.h and start_up_guards.h.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,9 @@ struct App {
     int32_t window_h;
     // The size last given to SDL for the window, which the window manager may override.
     WindowSize asked_size;
+    // The X11 desktop's scale, read once at start-up (desktop_scale.h); the window is asked
+    // for at the layout's size times it. 0, never read, counts as 1.
+    double desktop_scale;
     int32_t board_x;
     int32_t board_y;
     uint8_t quit;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/desktop_scale.h"
 #include "app/frame_fit.h"
 #include "app/keyboard.h"
 #include "app/layout.h"
@@ -49,6 +50,8 @@ int run() {
     if (driver != nullptr) fprintf(stderr, "Vorlune: video driver = %s\n", driver);
 
     App app = {};
+    // Wayland scales the window itself; on X11 the desktop's scale is the program's to apply.
+    if (driver != nullptr && SDL_strcmp(driver, "x11") == 0) app.desktop_scale = read_x11_desktop_scale();
     game_init(app.game, START_SIZE);
     compute_layout(app);
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "app/app.h"
+#include "app/desktop_scale.h"
 #include "app/window_fit.h"
 
 // A display SDL cannot measure does not shrink the window.
@@ -79,11 +80,14 @@ static WindowRoom room_on(const int display, const WindowBorders& borders) {
     return allow_for_unseen_desktop(usable_area(display), borders, on_wayland());
 }
 
-// Before the window exists: the display it will be centred on, no decorations yet.
-WindowSize first_window_size(const App& app) {
-    const WindowRoom room = room_on(0, WindowBorders{});
-    return fit_window_size(room.usable, room.borders, app.window_w, app.window_h);
+// The layout at the desktop's scale, fitted to the room.
+static WindowSize fit_to_room(const App& app, const WindowRoom& room) {
+    const WindowSize wanted = scaled_window_size(app);
+    return fit_window_size(room.usable, room.borders, wanted.w, wanted.h);
 }
+
+// Before the window exists: the display it will be centred on, no decorations yet.
+WindowSize first_window_size(const App& app) { return fit_to_room(app, room_on(0, WindowBorders{})); }
 
 // Judged by the size asked for: the window manager may not have applied it yet.
 void keep_window_on_screen(App& app, const WindowBorders& borders) {
@@ -119,8 +123,7 @@ static bool compositor_holds_window_size(const App& app) {
 // back a window that something else resized.
 void fit_window_to_display(App& app, const WindowBorders& borders) {
     if (compositor_holds_window_size(app)) return;
-    const WindowRoom room = room_on(SDL_GetWindowDisplayIndex(app.window), borders);
-    const WindowSize size = fit_window_size(room.usable, room.borders, app.window_w, app.window_h);
+    const WindowSize size = fit_to_room(app, room_on(SDL_GetWindowDisplayIndex(app.window), borders));
     SDL_SetWindowSize(app.window, size.w, size.h);
     app.asked_size = size;
     keep_window_on_screen(app, borders);

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+// The only file of the game that speaks to the X server itself: before SDL has a window there
+// is no connection of SDL's to borrow, so it opens one of its own for the few reads it needs.
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include <X11/Xlib.h>
+
+#include "app/desktop_scale.h"
+
+// A settings manager that quits between the question of its window and the read of it
+// leaves a BadWindow error, which Xlib's own handler would answer by ending the process.
+static int ignore_x_error(Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
+
+constexpr size_t SELECTION_NAME_SIZE = 32;
+// Format 8: the property is a string of bytes.
+constexpr int BYTES_FORMAT = 8;
+
+// The settings manager of the default screen owns the selection _XSETTINGS_S<screen> and
+// keeps the settings in a property _XSETTINGS_SETTINGS on its window. Null where there is none.
+static unsigned char* xsettings_property(Display* const display, unsigned long& size) {
+    char selection_name[SELECTION_NAME_SIZE];
+    snprintf(selection_name, sizeof selection_name, "_XSETTINGS_S%d", XDefaultScreen(display));
+    const Atom selection = XInternAtom(display, selection_name, False);
+    const Window manager = XGetSelectionOwner(display, selection);
+    if (manager == None) return nullptr;
+    const Atom settings = XInternAtom(display, "_XSETTINGS_SETTINGS", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    size = 0;
+    const int status = XGetWindowProperty(
+        display, manager, settings, 0, LONG_MAX / 4, False, settings, &type, &format, &size, &after, &data);
+    if (status == Success && type == settings && format == BYTES_FORMAT && data != nullptr) return data;
+    if (data != nullptr) XFree(data);
+    size = 0;
+    return nullptr;
+}
+
+double read_x11_desktop_scale() {
+    const char* const gdk = getenv("GDK_SCALE");  // NOLINT(concurrency-mt-unsafe): one thread
+    Display* const display = XOpenDisplay(nullptr);
+    if (display == nullptr) return desktop_scale(DesktopScaleSources{nullptr, nullptr, 0, gdk});
+    XErrorHandler const previous = XSetErrorHandler(ignore_x_error);
+    unsigned long size = 0;
+    unsigned char* const settings = xsettings_property(display, size);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    const double scale = desktop_scale(DesktopScaleSources{XResourceManagerString(display), settings, size, gdk});
+    if (settings != nullptr) XFree(settings);
+    XCloseDisplay(display);
+    return scale;
+}
