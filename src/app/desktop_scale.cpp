@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
+#include "app/app.h"
 #include "app/desktop_scale.h"
 
 constexpr double BASE_DPI = 96;

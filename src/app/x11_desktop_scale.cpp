@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <X11/X.h>
 #include <X11/Xlib.h>
 
 #include "app/desktop_scale.h"
