@@ -14,7 +14,7 @@ VERSION := $(shell sed -n 's/^project.quarantile VERSION \([0-9.]*\).*/\1/p' CMa
 DIST := quarantile-$(VERSION).tar.gz
 CXX_FILES = $(shell find src tests bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
 
-.PHONY: all deps configure build configure-game run test test-sdl lint format test-asan fuzz-build fuzz-check fuzz \
+.PHONY: all deps configure build configure-game run test test-sdl test-debian13 lint format test-asan fuzz-build fuzz-check fuzz \
 	bench bench-sdl package dist clean
 
 all: build
@@ -58,6 +58,11 @@ test: build
 # and on each SDL release built there from SDL's own source (scripts/build-sdl-variants --from).
 test-sdl: build
 	scripts/test-sdl $(BUILD_DIR) $(JOBS)
+
+# `make test` again on Debian 13, on a clean clone of the committed HEAD in a root of its own,
+# made once into the user's cache. As root: it mounts and chroots.
+test-debian13:
+	scripts/test-debian13 $(JOBS)
 
 # The house rules: the formatter's layout, the licence line, and clang-tidy over src/.
 lint: configure

@@ -41,8 +41,9 @@ int run() {
     ignore_broken_pipes();
     use_utf8_ctype();
     ask_for_native_pixel_density();
+    if (!steer_past_unreachable_wayland()) return 1;
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
-        fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+        report_init_failure();
         return 1;
     }
     const char* const driver = SDL_GetCurrentVideoDriver();

@@ -4,6 +4,9 @@
 // written to a pipe nobody reads fails quietly instead of killing the game.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 void reopen_closed_standard_streams();
 void ignore_broken_pipes();
 
@@ -12,3 +15,23 @@ void ignore_broken_pipes();
 // "SDL_Init: " line, SDL shut down, and true returned.
 bool is_unasked_window_less_driver(const char* driver, const char* asked);
 bool refuse_window_less_fallback(const char* driver);
+
+// SDL probes Wayland even where no compositor can be reached, and libwayland then writes a
+// complaint of its own to stderr. libwayland's rule: WAYLAND_SOCKET hands over a connection;
+// otherwise WAYLAND_DISPLAY (wayland-0 where unset) is a socket path, relative to
+// XDG_RUNTIME_DIR unless absolute, and a runtime folder that is not an absolute path is refused.
+bool wayland_may_be_reachable(const char* socket, const char* display, const char* runtime_dir);
+
+// Writes into INTO the comma-separated list of DRIVERS, in their order, that may show a window
+// where no Wayland display can be reached: never wayland nor a window-less one, and x11 only
+// with an X11 display. False if the list does not fit.
+bool drivers_past_wayland(const char* const* drivers, int32_t count, bool x11_display, char* into, size_t size);
+
+// Before SDL_Init: where no driver was asked for and no Wayland display can be reached, SDL is
+// asked for the drivers that may show a window, so that it does not probe Wayland. Where there
+// is none, the start-up fails here: one "SDL_Init: " line, and false returned.
+bool steer_past_unreachable_wayland();
+
+// The "SDL_Init: " line for a failed SDL_Init: SDL's own error, or, where SDL found none of the
+// drivers the game steered it to, that there is no display.
+void report_init_failure();

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,70 @@ TEST(WindowLessFallback, IsRefusedUnlessAskedForByName) {
     for (const DriverCase& c : DriverCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(is_unasked_window_less_driver(c.driver, c.asked), c.refused);
+    }
+}
+
+struct WaylandCase {
+    const char* name;
+    const char* socket;
+    const char* display;
+    const char* runtime_dir;
+    bool reachable;
+};
+
+const WaylandCase WaylandCases[] = {
+    {"nothing set", nullptr, nullptr, nullptr, false},
+    {"a display name without a runtime folder", nullptr, "wayland-1", nullptr, false},
+    {"a runtime folder that is not an absolute path", nullptr, "wayland-1", "run/user/1000", false},
+    {"an empty runtime folder", nullptr, nullptr, "", false},
+    {"a runtime folder, where wayland-0 may be", nullptr, nullptr, "/run/user/1000", true},
+    {"a display name in a runtime folder", nullptr, "wayland-1", "/run/user/1000", true},
+    {"an absolute display path needs no runtime folder", nullptr, "/run/user/1000/wayland-1", nullptr, true},
+    {"a connection handed over needs nothing else", "3", nullptr, nullptr, true},
+};
+
+TEST(UnreachableWayland, IsToldAsLibwaylandTellsIt) {
+    for (const WaylandCase& c : WaylandCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(wayland_may_be_reachable(c.socket, c.display, c.runtime_dir), c.reachable);
+    }
+}
+
+struct DriverListCase {
+    const char* name;
+    std::vector<const char*> drivers;
+    bool x11_display;
+    size_t size;
+    bool fits;
+    const char* list;
+};
+
+// SDL 2's drivers on Debian, and SDL 3's order, which puts Wayland first.
+const std::vector<const char*> SDL2_DRIVERS = {"x11", "wayland", "KMSDRM", "offscreen", "dummy", "evdev"};
+const std::vector<const char*> SDL3_DRIVERS = {"wayland", "x11", "kmsdrm", "offscreen", "dummy", "evdev"};
+
+const DriverListCase DriverListCases[] = {
+    {"SDL 2 with an X11 display", SDL2_DRIVERS, true, 64, true, "x11,KMSDRM"},
+    {"SDL 3 with an X11 display", SDL3_DRIVERS, true, 64, true, "x11,kmsdrm"},
+    {"without an X11 display", SDL2_DRIVERS, false, 64, true, "KMSDRM"},
+    {"nothing left that shows a window", {"x11", "wayland", "offscreen", "dummy"}, false, 64, true, ""},
+    {"names without regard to case", {"Wayland", "X11", "OffScreen"}, true, 64, true, "X11"},
+    {"a list that just fits", SDL2_DRIVERS, true, 11, true, "x11,KMSDRM"},
+    {"a list one byte too long", SDL2_DRIVERS, true, 10, false, nullptr},
+    {"no room at all", SDL2_DRIVERS, true, 0, false, nullptr},
+};
+
+TEST(UnreachableWayland, SdlIsOfferedTheDriversThatMayShowAWindow) {
+    for (const DriverListCase& c : DriverListCases) {
+        SCOPED_TRACE(c.name);
+        std::string into(c.size + 1, '#');
+        const bool fits = drivers_past_wayland(
+            c.drivers.data(), static_cast<int32_t>(c.drivers.size()), c.x11_display, into.data(), c.size);
+        EXPECT_EQ(fits, c.fits);
+        EXPECT_EQ(into[c.size], '#') << "written past the buffer";
+        if (c.fits) {
+            EXPECT_STREQ(into.c_str(), c.list);
+        }
     }
 }
 

@@ -77,15 +77,33 @@ TEST(StartUp, WithoutADisplayFailsAtOnceAndSaysWhy) {
         {"DISPLAY naming a server that is not there", {{"DISPLAY", unserved_display()}, {"WAYLAND_DISPLAY", UNSET}}},
         {"WAYLAND_DISPLAY naming a compositor that is not there",
          {{"DISPLAY", UNSET}, {"WAYLAND_DISPLAY", "quarantile-no-such-compositor"}}},
+        // Where no Wayland display can be reached, libwayland says so in a line of its own,
+        // unless SDL is kept from asking it.
+        {"no display and no runtime folder",
+         {{"DISPLAY", UNSET}, {"WAYLAND_DISPLAY", UNSET}, {"XDG_RUNTIME_DIR", UNSET}}},
+        {"DISPLAY naming a server that is not there, no runtime folder",
+         {{"DISPLAY", unserved_display()}, {"WAYLAND_DISPLAY", UNSET}, {"XDG_RUNTIME_DIR", UNSET}}},
+        {"a relative WAYLAND_DISPLAY and no runtime folder",
+         {{"DISPLAY", UNSET}, {"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_RUNTIME_DIR", UNSET}}},
+        {"a runtime folder that is not an absolute path",
+         {{"DISPLAY", UNSET}, {"WAYLAND_DISPLAY", UNSET}, {"XDG_RUNTIME_DIR", "run/user"}}},
     };
     for (const NoDisplayCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string folder = make_temp_folder();
         ASSERT_FALSE(folder.empty());
-        // An empty runtime folder, so that no compositor of the machine's own session is found;
-        // D-Bus keeps an allocation past SDL_Quit that would end a sanitizer build with its report.
-        EnvEdits edits = {{"SDL_VIDEODRIVER", UNSET}, {"XDG_RUNTIME_DIR", folder}, {"ASAN_OPTIONS", "detect_leaks=0"}};
-        edits.insert(edits.end(), c.edits.begin(), c.edits.end());
+        // An empty runtime folder unless the case sets its own, so that no compositor of the
+        // machine's own session is found; D-Bus keeps an allocation past SDL_Quit that would end a sanitizer build with
+        // its report.
+        EnvEdits edits = c.edits;
+        bool runtime_folder_set = false;
+        for (const auto& edit : c.edits) runtime_folder_set = runtime_folder_set || edit.first == "XDG_RUNTIME_DIR";
+        if (!runtime_folder_set) edits.emplace_back("XDG_RUNTIME_DIR", folder);
+        edits.insert(edits.end(),
+                     {{"SDL_VIDEODRIVER", UNSET},
+                      {"SDL_VIDEO_DRIVER", UNSET},
+                      {"WAYLAND_SOCKET", UNSET},
+                      {"ASAN_OPTIONS", "detect_leaks=0"}});
         Child game = start_child({QUARANTILE_BINARY}, edits, folder, "game");
         ASSERT_GT(game.pid, 0);
         const bool ended = wait_for_exit(game, milliseconds(5000));
