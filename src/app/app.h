@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Application shell: the one record and the main loop. The shell's other parts each have
-// a header of their own: layout.h, window_fit.h, frame_fit.h, keyboard.h, locale.h and
+// a header of their own: layout.h, window_fit.h, frame_fit.h, keyboard.h, utf8_ctype.h and
 // start_up_guards.h.
 #pragma once
 

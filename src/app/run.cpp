@@ -5,8 +5,8 @@
 #include "app/frame_fit.h"
 #include "app/keyboard.h"
 #include "app/layout.h"
-#include "app/locale.h"
 #include "app/start_up_guards.h"
+#include "app/utf8_ctype.h"
 #include "app/window_fit.h"
 #include "render/render.h"
 
