@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Application shell: the one record and the main loop. The shell's other parts each have
 // a header of their own: layout.h, window_fit.h, frame_fit.h, desktop_scale.h, keyboard.h,
-// locale.h and start_up_guards.h.
+// utf8_ctype.h and start_up_guards.h.
 #pragma once
 
 #include <cstdint>

@@ -93,6 +93,8 @@ static bool draws_through_target(const App& app) {
 
 // Returns whether the frame goes into the target: where the renderer refuses it, the frame is
 // drawn straight, unscaled, rather than copied from a target that never received it.
+// In the target only the layout's part is cleared, and the pixel beyond its right and bottom
+// edges, which a filtered copy may blend into them; SDL clips it to the target.
 static bool begin_frame(const App& app, const bool through_target) {
     bool into_target = false;
     if (app.frame_target != nullptr) {
@@ -100,20 +102,35 @@ static bool begin_frame(const App& app, const bool through_target) {
         if (!into_target) SDL_SetRenderTarget(app.renderer, nullptr);
     }
     set_draw_color(app.renderer, COLOR_BACKGROUND);
-    SDL_RenderClear(app.renderer);
+    if (into_target) {
+        const SDL_Rect part = {0, 0, app.window_w + 1, app.window_h + 1};
+        SDL_RenderFillRect(app.renderer, &part);
+    } else {
+        SDL_RenderClear(app.renderer);
+    }
     return into_target;
 }
 
-// The output is cleared whole first, so that the margins around the frame's place show the
-// background.
+// Farther than any output reaches; SDL clips the margins to the output.
+constexpr int32_t BEYOND_ANY_OUTPUT = 1 << 15;
+
+// Only the margins around the frame's place are cleared: the copy covers the rest. They reach
+// to the output's edges whatever its size, even one grown since the place was found.
 static void present_frame(const App& app, const bool through_target) {
     SDL_Renderer* const renderer = app.renderer;
     if (through_target) {
         SDL_SetRenderTarget(renderer, nullptr);
+        const SDL_Rect& place = app.frame_place;
+        const SDL_Rect margins[] = {
+            {0, 0, BEYOND_ANY_OUTPUT, place.y},
+            {0, place.y + place.h, BEYOND_ANY_OUTPUT, BEYOND_ANY_OUTPUT},
+            {0, place.y, place.x, place.h},
+            {place.x + place.w, place.y, BEYOND_ANY_OUTPUT, place.h},
+        };
         set_draw_color(renderer, COLOR_BACKGROUND);
-        SDL_RenderClear(renderer);
+        SDL_RenderFillRects(renderer, margins, 4);
         const SDL_Rect frame = {0, 0, app.window_w, app.window_h};
-        SDL_RenderCopy(renderer, app.frame_target, &frame, &app.frame_place);
+        SDL_RenderCopy(renderer, app.frame_target, &frame, &place);
     }
     SDL_RenderPresent(renderer);
 }

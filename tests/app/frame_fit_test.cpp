@@ -127,6 +127,7 @@ const LetterboxCase LetterboxCases[] = {
     {"a 1920x1080 kiosk output, 48", 48, 1920, 1080, {484, 0, 952, 1080}},
     {"a window shrunk to 650x748", 32, 650, 748, {0, 0, 650, 747}},
     {"a window shrunk to 657x748, 64", 64, 657, 748, {0, 0, 657, 747}},
+    {"a portrait 700x1200 tile", 32, 700, 1200, {0, 197, 700, 805}},
 };
 
 class Letterbox : public ::testing::Test {
@@ -155,6 +156,7 @@ TEST_F(Letterbox, TheFrameFillsTheLargestCentredRectangle) {
         const auto sx = [&](int32_t x) { return in.x + static_cast<int32_t>(x * scale); };
         const auto sy = [&](int32_t y) { return in.y + static_cast<int32_t>(y * scale); };
 
+        expect_margin(out, {0, 0, c.output_w, in.y}, "top margin");
         expect_margin(out, {0, 0, in.x, c.output_h}, "left margin");
         expect_margin(out, {in.x + in.w, 0, c.output_w - in.x - in.w, c.output_h}, "right margin");
         expect_margin(out, {0, in.y + in.h, c.output_w, c.output_h - in.y - in.h}, "bottom margin");

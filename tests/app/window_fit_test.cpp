@@ -103,6 +103,8 @@ const UnseenCase UnseenCases[] = {
     {"Wayland, 1920x1080 at 150 %, 48", {0, 0, 1280, 720}, NO_BORDERS, true, BOARD_48, {557, 632}},
     {"Wayland, 1920x1080 at 200 %, 32", {0, 0, 960, 540}, NO_BORDERS, true, BOARD_32, {392, 452}},
     {"Wayland, 1920x1200 keeps the layout, 48", {0, 0, 1920, 1200}, NO_BORDERS, true, BOARD_48, {744, 844}},
+    // The panel may stand on a side: on a portrait screen its width is what is short.
+    {"Wayland, a portrait 1200x1920 at 200 %, 32", {0, 0, 600, 960}, NO_BORDERS, true, BOARD_32, {552, 635}},
     {"Wayland with decorations SDL reports: those, and a panel", {0, 0, 1366, 768}, FRAMED, true, BOARD_32, {601, 692}},
     {"X11 sees the desktop: 1366x768 before the decorations",
      {0, 0, 1366, 768},
@@ -120,8 +122,9 @@ TEST(AllowForUnseenDesktop, LeavesRoomForThePanelAndTitleBarSdlCannotSee) {
         EXPECT_EQ(got.w, c.want.w);
         EXPECT_EQ(got.h, c.want.h);
         if (!c.unseen) continue;
-        // The decorated window fits below the top of the display, whatever edge the panel is on.
+        // The decorated window fits beside or under the panel, whatever edge it is on.
         EXPECT_LE(got.h + room.borders.top + room.borders.bottom, c.usable.h - 44) << "under a 44-pixel panel";
+        EXPECT_LE(got.w + room.borders.left + room.borders.right, c.usable.w - 44) << "beside a 44-pixel panel";
     }
 }
 

@@ -2,6 +2,7 @@
 #include "sdl_recorder.h"
 
 #include <cinttypes>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -23,6 +24,7 @@ uint32_t ticks_read = 0;
 int32_t frames = 0;
 bool in_frame = false;
 std::vector<uint8_t> pixels;
+std::vector<std::string> hints_set;
 
 struct FlagName {
     uint32_t bit;
@@ -109,10 +111,45 @@ void note(const std::string& call) {
     if (!in_frame) record.calls.push_back(call);
 }
 
+// The first call of a frame opens it; with frame_calls, the calls that route it are listed.
+void note_in_frame(const std::string& call) {
+    if (!in_frame) note("frame");
+    in_frame = true;
+    if (script.frame_calls) record.calls.push_back(call);
+}
+
+std::string texture_name(const SDL_Texture* texture) {
+    if (texture == nullptr) return "null";
+    return texture == created_texture ? "target" : "another texture";
+}
+
+std::string rect_text(const SDL_Rect* rect) {
+    if (rect == nullptr) return "all";
+    std::ostringstream text;
+    text << rect->x << " " << rect->y << " " << rect->w << " " << rect->h;
+    return text.str();
+}
+
+std::string priority_name(SDL_HintPriority priority) {
+    switch (priority) {
+    case SDL_HINT_DEFAULT: return "DEFAULT";
+    case SDL_HINT_NORMAL: return "NORMAL";
+    case SDL_HINT_OVERRIDE: return "OVERRIDE";
+    default: return std::to_string(static_cast<int>(priority));
+    }
+}
+
+}  // namespace
+
+extern "C" int __real_SDL_GetRendererOutputSize(SDL_Renderer* renderer, int* w, int* h);
+extern "C" const char* __real_SDL_GetHint(const char* name);
+
+namespace {
+
 uint64_t hash_pixels(SDL_Renderer* renderer) {
     int w = 0;
     int h = 0;
-    if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) return 0;
+    if (__real_SDL_GetRendererOutputSize(renderer, &w, &h) != 0) return 0;
     const int pitch = w * 4;
     pixels.assign(static_cast<size_t>(pitch) * static_cast<size_t>(h), 0);
     if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), pitch) != 0) return 0;
@@ -142,11 +179,11 @@ void queue_keys() {
     }
 }
 
-void queue_size_change() {
+void queue_window_event(SDL_WindowEventID what) {
     SDL_Event change;
     memset(&change, 0, sizeof change);
     change.type = SDL_WINDOWEVENT;
-    change.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    change.window.event = what;
     change.window.windowID = SDL_GetWindowID(created_window);
     SDL_PushEvent(&change);
 }
@@ -160,7 +197,8 @@ const char* __real_SDL_GetCurrentVideoDriver(void);
 SDL_Window* __real_SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags);
 void __real_SDL_SetWindowSize(SDL_Window* window, int w, int h);
 void __real_SDL_SetWindowPosition(SDL_Window* window, int x, int y);
-const char* __real_SDL_GetHint(const char* name);
+SDL_bool __real_SDL_SetHint(const char* name, const char* value);
+SDL_bool __real_SDL_SetHintWithPriority(const char* name, const char* value, SDL_HintPriority priority);
 int __real_SDL_GetDisplayUsableBounds(int display, SDL_Rect* rect);
 void __real_SDL_GetWindowSize(SDL_Window* window, int* w, int* h);
 int __real_SDL_GetWindowBordersSize(SDL_Window* window, int* top, int* left, int* bottom, int* right);
@@ -169,7 +207,9 @@ SDL_Renderer* __real_SDL_CreateRenderer(SDL_Window* window, int index, Uint32 fl
 SDL_Texture* __real_SDL_CreateTexture(SDL_Renderer* renderer, Uint32 format, int access, int w, int h);
 int __real_SDL_SetTextureScaleMode(SDL_Texture* texture, SDL_ScaleMode mode);
 int __real_SDL_SetRenderDrawBlendMode(SDL_Renderer* renderer, SDL_BlendMode mode);
+int __real_SDL_SetRenderTarget(SDL_Renderer* renderer, SDL_Texture* texture);
 int __real_SDL_RenderClear(SDL_Renderer* renderer);
+int __real_SDL_RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* from, const SDL_Rect* to);
 void __real_SDL_RenderPresent(SDL_Renderer* renderer);
 int __real_SDL_PollEvent(SDL_Event* event);
 Uint32 __real_SDL_GetTicks(void);
@@ -178,13 +218,31 @@ void __real_SDL_DestroyRenderer(SDL_Renderer* renderer);
 void __real_SDL_DestroyWindow(SDL_Window* window);
 void __real_SDL_Quit(void);
 
+SDL_bool __wrap_SDL_SetHint(const char* name, const char* value) {
+    note(std::string("SDL_SetHint(\"") + name + "\", \"" + (value ? value : "(null)") + "\")");
+    hints_set.emplace_back(name);
+    return __real_SDL_SetHint(name, value);
+}
+
+SDL_bool __wrap_SDL_SetHintWithPriority(const char* name, const char* value, SDL_HintPriority priority) {
+    note(std::string("SDL_SetHintWithPriority(\"") + name + "\", \"" + (value ? value : "(null)") + "\", " +
+         priority_name(priority) + ")");
+    hints_set.emplace_back(name);
+    return __real_SDL_SetHintWithPriority(name, value, priority);
+}
+
 int __wrap_SDL_Init(Uint32 init_flags) {
     note("SDL_Init(" + flags(init_flags, InitFlags) + ")");
     if (script.init_fails) {
         SDL_SetError("injected init failure");
         return -1;
     }
-    return __real_SDL_Init(init_flags);
+    const int result = __real_SDL_Init(init_flags);
+    for (const std::string& name : hints_set) {
+        const char* const value = __real_SDL_GetHint(name.c_str());
+        record.hints_at_init.push_back(name + "=" + (value ? value : "(unset)"));
+    }
+    return result;
 }
 
 const char* __wrap_SDL_GetCurrentVideoDriver(void) {
@@ -302,10 +360,37 @@ int __wrap_SDL_SetRenderDrawBlendMode(SDL_Renderer* renderer, SDL_BlendMode mode
     return __real_SDL_SetRenderDrawBlendMode(renderer, mode);
 }
 
+int __wrap_SDL_GetRendererOutputSize(SDL_Renderer* renderer, int* w, int* h) {
+    const ScriptedOutput* due = nullptr;
+    for (const ScriptedOutput& o : script.outputs) {
+        if (o.after_frames <= frames) due = &o;
+    }
+    if (due == nullptr) return __real_SDL_GetRendererOutputSize(renderer, w, h);
+    if (w != nullptr) *w = due->w;
+    if (h != nullptr) *h = due->h;
+    return 0;
+}
+
+int __wrap_SDL_SetRenderTarget(SDL_Renderer* renderer, SDL_Texture* texture) {
+    const bool refused = script.target_refused && texture != nullptr;
+    note_in_frame("SDL_SetRenderTarget(" + renderer_name(renderer) + ", " + texture_name(texture) + ")" +
+                  (refused ? " refused" : ""));
+    if (refused) {
+        SDL_SetError("injected render target failure");
+        return -1;
+    }
+    return __real_SDL_SetRenderTarget(renderer, texture);
+}
+
 int __wrap_SDL_RenderClear(SDL_Renderer* renderer) {
-    if (!in_frame) note("frame");
-    in_frame = true;
+    note_in_frame("SDL_RenderClear(" + renderer_name(renderer) + ")");
     return __real_SDL_RenderClear(renderer);
+}
+
+int __wrap_SDL_RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* from, const SDL_Rect* to) {
+    note_in_frame("SDL_RenderCopy(" + renderer_name(renderer) + ", " + texture_name(texture) + ", " + rect_text(from) +
+                  " onto " + rect_text(to) + ")");
+    return __real_SDL_RenderCopy(renderer, texture, from, to);
 }
 
 void __wrap_SDL_RenderPresent(SDL_Renderer* renderer) {
@@ -315,7 +400,8 @@ void __wrap_SDL_RenderPresent(SDL_Renderer* renderer) {
     __real_SDL_RenderPresent(renderer);
     frames += 1;
     queue_keys();
-    if (frames == script.resize_after_frames) queue_size_change();
+    if (frames == script.resize_after_frames) queue_window_event(SDL_WINDOWEVENT_SIZE_CHANGED);
+    if (frames == script.display_change_after_frames) queue_window_event(SDL_WINDOWEVENT_DISPLAY_CHANGED);
     if (frames == script.quit_after_frames) queue_close();
 }
 
@@ -375,11 +461,14 @@ RunResult run_scripted(const SdlScript& s) {
     ticks_read = 0;
     frames = 0;
     in_frame = false;
+    hints_set.clear();
     SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+    for (const auto& [name, value] : script.environment) SDL_setenv(name, value, 1);
 
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const int status = run();
+    for (const auto& variable : script.environment) unsetenv(variable.first);
     RunResult result;
     result.err = testing::internal::GetCapturedStderr();
     result.out = testing::internal::GetCapturedStdout();

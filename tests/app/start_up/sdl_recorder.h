@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -17,6 +18,14 @@ struct ScriptedBorders {
     int left;
     int bottom;
     int right;
+};
+
+// The size of the renderer's output from once this many frames are on screen, as on a display
+// of another density or in a window of another size.
+struct ScriptedOutput {
+    int32_t after_frames;
+    int w;
+    int h;
 };
 
 // A key pressed or released once this many frames are on screen.
@@ -63,15 +72,30 @@ struct SdlScript {
     int32_t quit_after_frames = 1;
     // A size change of the window is reported once this many frames are on screen; 0 never.
     int32_t resize_after_frames = 0;
+    // The window's move to another display is reported once this many frames are on screen.
+    int32_t display_change_after_frames = 0;
     bool hash_frames = false;
+    // The sizes SDL_GetRendererOutputSize reports in turn; before the first, the renderer's own.
+    std::vector<ScriptedOutput> outputs = {};
+    // SDL_SetRenderTarget onto the frame target fails, as on a renderer that lists target
+    // textures but cannot draw into them.
+    bool target_refused = false;
+    // Each frame's line is followed by the calls that route it: the render targets it sets,
+    // the clears and the copies.
+    bool frame_calls = false;
+    // Variables set in the environment for the run, and unset after it.
+    std::vector<std::pair<const char*, const char*>> environment = {};
 };
 
 struct SdlRecord {
-    // One line per call, e.g. "SDL_Delay(1)"; a whole frame, from SDL_RenderClear to
-    // SDL_RenderPresent, is the one line "frame".
+    // One line per call, e.g. "SDL_Delay(1)"; a whole frame, from its first render target or
+    // clear to SDL_RenderPresent, is the one line "frame".
     std::vector<std::string> calls;
     // A hash of each presented frame's pixels, when the script asks for them.
     std::vector<uint64_t> frame_hashes;
+    // Each hint the game set before SDL_Init, as SDL_GetHint gives it once SDL_Init has
+    // run: "NAME=value".
+    std::vector<std::string> hints_at_init;
 };
 
 // Runs run() under the script on the dummy driver and returns what it did.

@@ -22,7 +22,9 @@ Calls joined(std::initializer_list<Calls> parts) {
 }
 
 // The start-up in steps; unless a case says otherwise, the machine has no accelerated renderer.
-const Calls INIT = {"SDL_Init(TIMER|VIDEO)"};
+// Hints go before SDL_Init, which reads them, and OVERRIDE what the environment says.
+const Calls INIT = {"SDL_SetHintWithPriority(\"SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY\", \"0\", OVERRIDE)",
+                    "SDL_Init(TIMER|VIDEO)"};
 const Calls DRIVER = {"SDL_GetCurrentVideoDriver()"};
 // The window fit asks whether SDL can see the desktop's panels and decorations (not on Wayland).
 const Calls ROOM = {"SDL_GetCurrentVideoDriver()"};
@@ -198,44 +200,52 @@ TEST(StartUp, CallsSdlInOrderAndShutsDownOnEveryPath) {
 struct HeldSizeCase {
     const char* name;
     const char* driver;
-    // The size SDL reports for a window asked to be 664 x 764.
+    SDL_Rect usable;
+    // The size SDL reports for the window: asked to be 664 x 764 on the roomy display, and
+    // 590 x 680 on the laptop's, where the room left for a panel and a title bar shrinks it.
     int w;
     int h;
     bool held;
 };
 
+// Room for the layout with the panel and title bar left for on Wayland, and a laptop's screen.
+constexpr SDL_Rect ROOMY = {0, 0, 1920, 1200};
+constexpr SDL_Rect LAPTOP = {0, 0, 1366, 768};
+
 // SDL's Wayland driver reports the compositor's size in place of the one asked for once the
 // window is tiled or maximized; one pixel off on a side is the rounding of a fractional scale.
 const HeldSizeCase HeldSizeCases[] = {
-    {"the size asked for", "wayland", 664, 764, false},
-    {"a tile of another size", "wayland", 960, 1050, true},
-    {"a tile as wide as asked", "wayland", 664, 1050, true},
-    {"a tile as tall as asked", "wayland", 960, 764, true},
-    {"a tile smaller than asked", "wayland", 600, 700, true},
-    {"one pixel wider is rounding", "wayland", 665, 764, false},
-    {"one pixel taller is rounding", "wayland", 664, 765, false},
-    {"one pixel more each way is rounding", "wayland", 665, 765, false},
-    {"one pixel less each way is rounding", "wayland", 663, 763, false},
-    {"two pixels wider is the compositor's", "wayland", 666, 764, true},
-    {"two pixels shorter is the compositor's", "wayland", 664, 762, true},
-    {"elsewhere a size that differs may be a resize under way", "x11", 960, 1050, false},
+    {"the size asked for", "wayland", ROOMY, 664, 764, false},
+    {"a tile of another size", "wayland", ROOMY, 960, 1050, true},
+    {"a tile as wide as asked", "wayland", ROOMY, 664, 1050, true},
+    {"a tile as tall as asked", "wayland", ROOMY, 960, 764, true},
+    {"a tile smaller than asked", "wayland", ROOMY, 600, 700, true},
+    {"one pixel wider is rounding", "wayland", ROOMY, 665, 764, false},
+    {"one pixel taller is rounding", "wayland", ROOMY, 664, 765, false},
+    {"one pixel more each way is rounding", "wayland", ROOMY, 665, 765, false},
+    {"one pixel less each way is rounding", "wayland", ROOMY, 663, 763, false},
+    {"two pixels wider is the compositor's", "wayland", ROOMY, 666, 764, true},
+    {"two pixels shorter is the compositor's", "wayland", ROOMY, 664, 762, true},
+    {"elsewhere a size that differs may be a resize under way", "x11", ROOMY, 960, 1050, false},
+    // Judged against the size asked for, not the layout's.
+    {"a shrunk window at the size asked for", "wayland", LAPTOP, 590, 680, false},
+    {"a shrunk window at the layout's size is the compositor's", "wayland", LAPTOP, 664, 764, true},
 };
 
-// A press of 1 fits the window to the 32 x 32 board it already shows.
+// A press of 1 fits the window to the 32 x 32 board it already shows: the one resize counted.
 TEST(StartUp, TheCompositorsSizeIsKeptOnWaylandButARoundingIsNot) {
     for (const HeldSizeCase& c : HeldSizeCases) {
         SCOPED_TRACE(c.name);
         SdlScript script;
         script.driver_name = c.driver;
-        // Room for the layout with the panel and title bar left for on Wayland.
-        script.usable = {0, 0, 1920, 1200};
+        script.usable = c.usable;
         script.window_w = c.w;
         script.window_h = c.h;
         script.quit_after_frames = 2;
         script.keys = {{1, SDLK_1, true}, {1, SDLK_1, false}};
         const RunResult run = run_scripted(script);
         int32_t resizes = 0;
-        for (const std::string& call : run.record.calls) resizes += call == "SDL_SetWindowSize(window, 664, 764)";
+        for (const std::string& call : run.record.calls) resizes += call.rfind("SDL_SetWindowSize(window, ", 0) == 0;
         EXPECT_EQ(resizes, c.held ? 0 : 1) << "calls made:" << listing(run.record.calls);
         EXPECT_EQ(run.status, 0);
     }

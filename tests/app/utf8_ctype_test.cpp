@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/locale.h"
+#include "app/utf8_ctype.h"
 
 namespace {
 
