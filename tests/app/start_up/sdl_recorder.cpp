@@ -21,6 +21,7 @@ int32_t renderer_attempts = 0;
 int32_t texture_attempts = 0;
 uint32_t ticks_read = 0;
 int32_t frames = 0;
+int32_t waits = 0;
 bool in_frame = false;
 std::vector<uint8_t> pixels;
 
@@ -142,11 +143,11 @@ void queue_keys() {
     }
 }
 
-void queue_size_change() {
+void queue_window_event(uint8_t what) {
     SDL_Event change;
     memset(&change, 0, sizeof change);
     change.type = SDL_WINDOWEVENT;
-    change.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    change.window.event = what;
     change.window.windowID = SDL_GetWindowID(created_window);
     SDL_PushEvent(&change);
 }
@@ -172,6 +173,7 @@ int __real_SDL_SetRenderDrawBlendMode(SDL_Renderer* renderer, SDL_BlendMode mode
 int __real_SDL_RenderClear(SDL_Renderer* renderer);
 void __real_SDL_RenderPresent(SDL_Renderer* renderer);
 int __real_SDL_PollEvent(SDL_Event* event);
+int __real_SDL_WaitEventTimeout(SDL_Event* event, int timeout);
 Uint32 __real_SDL_GetTicks(void);
 void __real_SDL_Delay(Uint32 ms);
 void __real_SDL_DestroyRenderer(SDL_Renderer* renderer);
@@ -315,7 +317,8 @@ void __wrap_SDL_RenderPresent(SDL_Renderer* renderer) {
     __real_SDL_RenderPresent(renderer);
     frames += 1;
     queue_keys();
-    if (frames == script.resize_after_frames) queue_size_change();
+    if (frames == script.resize_after_frames) queue_window_event(SDL_WINDOWEVENT_SIZE_CHANGED);
+    if (frames == script.minimise_after_frames) queue_window_event(SDL_WINDOWEVENT_MINIMIZED);
     if (frames == script.quit_after_frames) queue_close();
 }
 
@@ -330,6 +333,14 @@ int __wrap_SDL_PollEvent(SDL_Event* event) {
         note(line);
     }
     return pending;
+}
+
+int __wrap_SDL_WaitEventTimeout(SDL_Event* event, int timeout) {
+    note(std::string("SDL_WaitEventTimeout(") + (event == nullptr ? "null" : "event") + ", " + std::to_string(timeout) +
+         ")");
+    waits += 1;
+    if (waits == script.restore_in_wait) queue_window_event(SDL_WINDOWEVENT_RESTORED);
+    return __real_SDL_WaitEventTimeout(event, timeout);
 }
 
 Uint32 __wrap_SDL_GetTicks(void) {
@@ -374,6 +385,7 @@ RunResult run_scripted(const SdlScript& s) {
     texture_attempts = 0;
     ticks_read = 0;
     frames = 0;
+    waits = 0;
     in_frame = false;
     SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
 
