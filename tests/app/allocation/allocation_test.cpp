@@ -228,25 +228,29 @@ TEST(NoAllocationWhileHidden, DrainsTicksAndWaits) {
         SDL_WINDOWEVENT_FOCUS_LOST, NOTHING, SDL_WINDOWEVENT_LEAVE, NOTHING, SDL_WINDOWEVENT_MOVED, NOTHING};
     uint32_t now = 1000;
     uint32_t anchor = now;
+    const auto push = [&](uint8_t what) {
+        SDL_Event event;
+        memset(&event, 0, sizeof event);
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = what;
+        event.window.windowID = SDL_GetWindowID(window);
+        SDL_PushEvent(&event);
+    };
     const auto pass = [&](uint8_t what) {
-        if (what != NOTHING) {
-            SDL_Event event;
-            memset(&event, 0, sizeof event);
-            event.type = SDL_WINDOWEVENT;
-            event.window.event = what;
-            event.window.windowID = SDL_GetWindowID(window);
-            SDL_PushEvent(&event);
-        }
+        if (what != NOTHING) push(what);
         drain_events(app);
         now += HIDDEN_WAIT_MS;
         repeat_held_keys(app, now);
         run_due_ticks(app, now, anchor);
         SDL_WaitEventTimeout(nullptr, HIDDEN_WAIT_MS);
     };
-    // The first round fills SDL's pool of queue entries.
     pass(SDL_WINDOWEVENT_MINIMIZED);
     for (const uint8_t what : comings_and_goings) pass(what);
     ASSERT_EQ(app.hidden, 1);
+    // SDL keeps the entries of its queue once made; how many these passes hold at once depends
+    // on the timing of the waits, so more than they ever hold are made here first.
+    for (int i = 0; i < 16; ++i) push(SDL_WINDOWEVENT_MOVED);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 
     int64_t total = 0;
     int64_t excused = 0;

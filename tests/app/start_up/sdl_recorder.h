@@ -64,7 +64,7 @@ struct SdlScript {
     // A size change of the window is reported once this many frames are on screen; 0 never.
     int32_t resize_after_frames = 0;
     // The window is reported minimised once this many frames are on screen, and restored during
-    // the wait that many waits for an event later; 0 never.
+    // the wait for events of the second number, counted from the first wait; 0 never.
     int32_t minimise_after_frames = 0;
     int32_t restore_in_wait = 0;
     bool hash_frames = false;
