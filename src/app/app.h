@@ -11,6 +11,10 @@
 #include "game/game.h"
 
 constexpr int32_t MAX_TICKS_PER_FRAME = 4;
+// The longest a hidden window's pass waits for an event: a show, a key or a close ends the
+// wait at once, and this bounds it where a driver cannot wait, or notices a signal's quit only
+// on waking.
+constexpr int HIDDEN_WAIT_MS = 100;
 
 struct WindowSize {
     int32_t w;
@@ -33,6 +37,10 @@ struct App {
     int32_t board_x;
     int32_t board_y;
     uint8_t quit;
+    // The player has left the window: it lost the keyboard (until it has it back), or it is
+    // minimised or hidden (until it is shown). A hidden window is not drawn.
+    uint8_t unfocused;
+    uint8_t hidden;
     uint8_t strafe_left_held;
     uint8_t strafe_right_held;
     int32_t hold_drow;
@@ -48,8 +56,9 @@ struct App {
 
 int run();
 
-// Empties SDL's event queue: the close, key presses and releases for the keyboard, and
-// window changes that need the renderer fitted again.
+// Empties SDL's event queue: the close, key presses and releases for the keyboard, window
+// changes that need the renderer fitted again, and the player leaving the window, which
+// pauses a running game.
 void drain_events(App& app);
 
 // Runs the logic ticks due at now against the tick anchor and returns how many ran.

@@ -4,19 +4,49 @@
 #include "app/keyboard.h"
 
 static void handle_window_event(App& app, const SDL_WindowEvent& event) {
-    if (event.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
-        fit_renderer_to_window(app);
+    switch (event.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED: fit_renderer_to_window(app); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: app.unfocused = 1; break;
+    // A window with the keyboard is in front of the player, whatever else SDL said.
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        app.unfocused = 0;
+        app.hidden = 0;
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN: app.hidden = 1; break;
+    // Drivers say that a window is back on screen with different ones of these.
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_EXPOSED: app.hidden = 0; break;
+    default: break;
     }
+}
+
+// A game the player has left is paused as the pause key pauses it, and only the player
+// resumes it. One already paused, over or under the help is left as it is.
+static void pause_if_left(App& app) {
+    GameState& g = app.game;
+    const bool running = g.phase == PHASE_ACTIVE || g.phase == PHASE_PURGE || g.phase == PHASE_SETTLE;
+    if ((app.unfocused || app.hidden) && running && !g.help_shown) toggle_halt(g);
 }
 
 // A quit does not stop the drain: keys queued behind the close are still handled.
 // The system's own key repeats are dropped; held movement keys repeat on our clock.
+// Leaving is judged on the emptied queue: SDL hides and shows, or unfocuses and refocuses,
+// a window it is still making (and sway a window whose keyboard it replaces) within one
+// drain, and that is not the player leaving.
 void drain_events(App& app) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_QUIT: app.quit = 1; break;
         case SDL_KEYDOWN:
+            // Only a window in front of the player gets keys: a change SDL missed cannot keep
+            // pausing a game the player resumes.
+            app.unfocused = 0;
+            app.hidden = 0;
             if (event.key.repeat == 0) on_key_down(app, event.key.keysym.sym);
             break;
         case SDL_KEYUP: on_key_up(app, event.key.keysym.sym); break;
@@ -24,4 +54,5 @@ void drain_events(App& app) {
         default: break;
         }
     }
+    pause_if_left(app);
 }

@@ -25,13 +25,19 @@ static SDL_Renderer* create_renderer(SDL_Window* window) {
     return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
 
-// One clock reading serves the whole pass.
+// One clock reading serves the whole pass. A hidden window's pass draws nothing and waits for
+// SDL's next event in place of the sleep; the event itself is left for the next pass's drain,
+// whose frame, if the window is shown again, follows at once.
 static void run_pass(App& app, uint32_t& anchor, WindowBorders& borders) {
     drain_events(app);
     refit_on_new_borders(app, borders);
     const uint32_t now = SDL_GetTicks();
     repeat_held_keys(app, now);
     run_due_ticks(app, now, anchor);
+    if (app.hidden) {
+        SDL_WaitEventTimeout(nullptr, HIDDEN_WAIT_MS);
+        return;
+    }
     render_frame(app);
     SDL_Delay(LOOP_SLEEP_MS);
 }

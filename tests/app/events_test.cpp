@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <cstring>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -22,12 +23,14 @@ struct QueuedEvent {
     uint32_t type;
     SDL_Keycode key;
     uint8_t repeat;
+    uint8_t window_event = 0;
 };
 
 void push(const QueuedEvent& queued) {
     SDL_Event event;
     memset(&event, 0, sizeof event);
     event.type = queued.type;
+    event.window.event = queued.window_event;
     if (queued.type == SDL_KEYDOWN || queued.type == SDL_KEYUP) {
         event.key.state = queued.type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         event.key.repeat = queued.repeat;
@@ -101,6 +104,153 @@ TEST_F(EventDrain, HandlesEachQueuedEventByItsTypeAndEmptiesTheQueue) {
         c.check(before, after);
         EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 0)
             << "events left in the queue";
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+}
+
+// The player leaving the window, as SDL's drivers report it (see each drain's events), against
+// every phase: a running game is paused as the pause key pauses it, and nothing else changes.
+struct PhaseCase {
+    const char* name;
+    void (*set_up)(App& app);
+    bool running;
+};
+
+const PhaseCase Phases[] = {
+    {"a falling piece", [](App&) {}, true},
+    {"a flash", [](App& a) { a.game.phase = PHASE_PURGE; }, true},
+    {"a cascade", [](App& a) { a.game.phase = PHASE_SETTLE; }, true},
+    {"paused", [](App& a) { toggle_halt(a.game); }, false},
+    {"over", [](App& a) { a.game.phase = PHASE_OVERFLOW; }, false},
+    {"under the help", [](App& a) { a.game.help_shown = 1; }, false},
+    {"a cascade under the help",
+     [](App& a) {
+         a.game.phase = PHASE_SETTLE;
+         a.game.help_shown = 1;
+     },
+     false},
+};
+
+constexpr QueuedEvent window_event(uint8_t what) { return {SDL_WINDOWEVENT, 0, 0, what}; }
+
+struct LeavingCase {
+    const char* name;
+    // Each drain's events, in the order SDL queues them; a drain without events is skipped.
+    QueuedEvent drains[2][4];
+    int32_t counts[2];
+    bool left;
+    uint8_t hidden;
+};
+
+const LeavingCase LeavingCases[] = {
+    {"focus to another window", {{window_event(SDL_WINDOWEVENT_FOCUS_LOST)}}, {1, 0}, true, 0},
+    {"minimised, as X11 reports it",
+     {{window_event(SDL_WINDOWEVENT_HIDDEN),
+       window_event(SDL_WINDOWEVENT_MINIMIZED),
+       window_event(SDL_WINDOWEVENT_LEAVE),
+       window_event(SDL_WINDOWEVENT_FOCUS_LOST)}},
+     {4, 0},
+     true,
+     1},
+    {"minimised alone", {{window_event(SDL_WINDOWEVENT_MINIMIZED)}}, {1, 0}, true, 1},
+    {"hidden alone", {{window_event(SDL_WINDOWEVENT_HIDDEN)}}, {1, 0}, true, 1},
+    {"back after focus to another window: still paused",
+     {{window_event(SDL_WINDOWEVENT_FOCUS_LOST)}, {window_event(SDL_WINDOWEVENT_FOCUS_GAINED)}},
+     {1, 1},
+     true,
+     0},
+    {"restored after minimised: still paused, shown",
+     {{window_event(SDL_WINDOWEVENT_MINIMIZED), window_event(SDL_WINDOWEVENT_FOCUS_LOST)},
+      {window_event(SDL_WINDOWEVENT_RESTORED),
+       window_event(SDL_WINDOWEVENT_SHOWN),
+       window_event(SDL_WINDOWEVENT_FOCUS_GAINED),
+       window_event(SDL_WINDOWEVENT_EXPOSED)}},
+     {2, 4},
+     true,
+     0},
+    // SDL 2 making its window anew for OpenGL; sdl2-compat doing the same; sway replacing the
+    // seat's keyboard, as each wtype does.
+    {"hidden and shown within one drain",
+     {{window_event(SDL_WINDOWEVENT_SHOWN),
+       window_event(SDL_WINDOWEVENT_HIDDEN),
+       window_event(SDL_WINDOWEVENT_SHOWN),
+       window_event(SDL_WINDOWEVENT_FOCUS_GAINED)}},
+     {4, 0},
+     false,
+     0},
+    {"hidden, exposed and shown within one drain",
+     {{window_event(SDL_WINDOWEVENT_HIDDEN), window_event(SDL_WINDOWEVENT_EXPOSED)}},
+     {2, 0},
+     false,
+     0},
+    {"focus lost and regained within one drain",
+     {{window_event(SDL_WINDOWEVENT_FOCUS_GAINED),
+       window_event(SDL_WINDOWEVENT_FOCUS_LOST),
+       window_event(SDL_WINDOWEVENT_FOCUS_GAINED)}},
+     {3, 0},
+     false,
+     0},
+    {"the pointer leaving, the window moved",
+     {{window_event(SDL_WINDOWEVENT_LEAVE), window_event(SDL_WINDOWEVENT_MOVED)}},
+     {2, 0},
+     false,
+     0},
+};
+
+TEST_F(EventDrain, LeavingTheWindowPausesARunningGameAsThePauseKeyDoes) {
+    for (const LeavingCase& c : LeavingCases) {
+        for (const PhaseCase& phase : Phases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + phase.name);
+            App before;
+            start_playing(before);
+            phase.set_up(before);
+            App after;
+            memcpy(&after, &before, sizeof after);
+            for (int32_t d = 0; d < 2; ++d) {
+                if (c.counts[d] == 0) continue;
+                for (int32_t i = 0; i < c.counts[d]; ++i) push(c.drains[d][i]);
+                drain_events(after);
+            }
+            App paused_by_key;
+            memcpy(&paused_by_key, &before, sizeof paused_by_key);
+            on_key_down(paused_by_key, SDLK_p);
+            const GameState& wanted = c.left && phase.running ? paused_by_key.game : before.game;
+            EXPECT_EQ(memcmp(&after.game, &wanted, sizeof wanted), 0)
+                << "phase " << after.game.phase << " (before the halt " << after.game.phase_before_halt << "), wanted "
+                << wanted.phase << " (" << wanted.phase_before_halt << ")";
+            EXPECT_EQ(after.hidden, c.hidden);
+            SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        }
+    }
+}
+
+// Only the pause key resumes: once the player is back and presses it, the game runs on, even
+// where SDL never said the window came back.
+TEST_F(EventDrain, AGameLeftResumesWithThePauseKeyOnly) {
+    const struct {
+        const char* name;
+        uint8_t leaving;
+    } cases[] = {
+        {"focus lost", SDL_WINDOWEVENT_FOCUS_LOST},
+        {"minimised", SDL_WINDOWEVENT_MINIMIZED},
+        {"hidden", SDL_WINDOWEVENT_HIDDEN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        App app;
+        start_playing(app);
+        push(window_event(c.leaving));
+        drain_events(app);
+        ASSERT_EQ(app.game.phase, PHASE_HALT);
+        drain_events(app);
+        EXPECT_EQ(app.game.phase, PHASE_HALT) << "resumed by itself";
+        push({SDL_KEYDOWN, SDLK_p, 0, 0});
+        push({SDL_KEYUP, SDLK_p, 0, 0});
+        drain_events(app);
+        EXPECT_EQ(app.game.phase, PHASE_ACTIVE) << "the pause key did not resume it";
+        EXPECT_EQ(app.hidden, 0) << "a window with keys not drawn";
+        drain_events(app);
+        EXPECT_EQ(app.game.phase, PHASE_ACTIVE) << "paused again";
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
 }

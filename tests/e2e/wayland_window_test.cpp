@@ -3,10 +3,15 @@
 // keys from wtype, geometry from swaymsg, pixels from grim.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <ostream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
+#include "board_reading.h"
 #include "frame_colours.h"
 #include "wayland_session.h"
 
@@ -398,6 +403,110 @@ TEST_F(WaylandLetterbox, TiledWindowKeepsTheFrameScaledAndCentredAfterEachSizeKe
     }
     ASSERT_NO_FATAL_FAILURE(quit_with_escape());
     EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);
+}
+
+// The player leaves the window and comes back: the game pauses as P pauses it, the piece stays
+// where it was while they are away and after, and P resumes the game. Sway says nothing of a
+// window on another workspace but that it lost the keyboard. The other window is a second game,
+// started before any key is typed (see start_game), and put beside the first. Either window
+// taking the focus pauses the game in the other, so each way of leaving starts a new game.
+class LeavingTheWindow : public WaylandWindow {
+protected:
+    void TearDown() override {
+        stop_child(other);
+        WaylandWindow::TearDown();
+    }
+
+    void start_both_games() {
+        ASSERT_NO_FATAL_FAILURE(start_game(FLOATING));
+        EnvEdits edits = wayland_client_env(session);
+        edits.insert(edits.end(), {{"SDL_VIDEODRIVER", "wayland"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+        other = start_child({"setpriv", "--pdeathsig", "TERM", QUARANTILE_BINARY}, edits, session.folder, "other");
+        ASSERT_GT(other.pid, 0);
+        ASSERT_TRUE(wait_until(WINDOW_DEADLINE, [&] { return sway_window_of(session, other.pid).found; }))
+            << "no window for the other game";
+        ASSERT_TRUE(sway_command(session, select(game) + " move position 0 0"));
+        ASSERT_TRUE(sway_command(session, select(other) + " move position 900 0"));
+        ASSERT_TRUE(window_becomes(LAYOUTS[0].window_w, LAYOUTS[0].window_h));
+    }
+
+    static std::string select(const Child& child) { return "[pid=" + std::to_string(child.pid) + "]"; }
+
+    bool take_shot() {
+        window = sway_window_of(session, game.pid);
+        return wayland_screenshot(session, window, shot) && shot.width == LAYOUTS[0].window_w * OUTPUT_SCALE;
+    }
+
+    std::vector<int32_t> cells() const { return board_reading::faction_cells(shot, OUTPUT_SCALE); }
+
+    // The piece's cells at a moment when it stands wholly in view and clear of the box, read with
+    // the game stopped, which is left stopped: whatever the machine's load, the game then runs
+    // at most one pass, and the piece falls at most one cell, before it hears of the leaving.
+    std::vector<int32_t> piece_with_game_stopped() {
+        std::vector<int32_t> seen;
+        const bool clear = wait_until(milliseconds(20000), [&] {
+            if (!take_shot() || !board_reading::piece_clear(cells())) return false;
+            kill(game.pid, SIGSTOP);
+            if (take_shot()) seen = cells();
+            if (board_reading::piece_clear(seen)) return true;
+            kill(game.pid, SIGCONT);
+            return false;
+        });
+        EXPECT_TRUE(clear) << "the piece never stood clear of the HALT box's place; " << seen.size() << " cells seen";
+        return seen;
+    }
+
+    bool halt_box_is(bool up) {
+        return wait_until(CHANGE_DEADLINE,
+                          [&] { return take_shot() && board_reading::halt_box_shown(shot, OUTPUT_SCALE) == up; });
+    }
+
+    Child other;
+};
+
+TEST_F(LeavingTheWindow, PausesTheGameUntilThePlayerPressesP) {
+    ASSERT_NO_FATAL_FAILURE(start_both_games());
+    const milliseconds away(3000);
+    const struct {
+        const char* name;
+        std::string leave;
+        std::string come_back;
+        bool seen_while_away;
+    } ways[] = {
+        {"focus to another window", select(other) + " focus", select(game) + " focus", true},
+        {"another workspace", "workspace 2", "workspace 1", false},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        // A new game on an empty board, so that the only cells in colour are the piece's.
+        ASSERT_TRUE(sway_command(session, select(game) + " focus"));
+        ASSERT_NO_FATAL_FAILURE(press("n"));
+        const std::vector<int32_t> before = piece_with_game_stopped();
+        ASSERT_FALSE(HasFailure());
+        const bool left = sway_command(session, way.leave);
+        kill(game.pid, SIGCONT);
+        ASSERT_TRUE(left) << "could not leave the window";
+        if (way.seen_while_away) {
+            EXPECT_TRUE(halt_box_is(true)) << "no HALT box while the player is away";
+        }
+        std::this_thread::sleep_for(away);
+        ASSERT_TRUE(sway_command(session, way.come_back));
+        ASSERT_TRUE(sway_command(session, select(game) + " focus"));
+        EXPECT_TRUE(halt_box_is(true)) << "no HALT box on coming back";
+        const std::vector<int32_t> back = cells();
+        EXPECT_TRUE(board_reading::at_most_one_step(before, back))
+            << "the piece moved while the player was away: " << before.size() << " cells before, " << back.size()
+            << " after";
+        std::this_thread::sleep_for(away / 3);
+        ASSERT_TRUE(take_shot());
+        EXPECT_EQ(cells(), back) << "the piece moves in the paused game";
+
+        ASSERT_NO_FATAL_FAILURE(press("p"));
+        EXPECT_TRUE(halt_box_is(false)) << "P did not resume the game";
+        EXPECT_TRUE(wait_until(CHANGE_DEADLINE, [&] { return take_shot() && cells() != back; }))
+            << "the piece does not fall after P";
+    }
+    ASSERT_NO_FATAL_FAILURE(quit_with_escape());
 }
 
 }  // namespace

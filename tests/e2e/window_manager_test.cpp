@@ -3,9 +3,17 @@
 // the whole window, title bar included, stays on the screen, and the frame fills it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <X11/Xatom.h>
+
 #include <algorithm>
 #include <ostream>
+#include <thread>
+#include <vector>
 
+#include "board_reading.h"
 #include "frame_colours.h"
 #include "x_session.h"
 
@@ -297,6 +305,118 @@ TEST_P(UnderWindowManager, AWindowMovedByThePlayerStaysWhereItWasLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, UnderWindowManager, ::testing::ValuesIn(SCREENS),
+                         [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
+
+const milliseconds AWAY(3000);
+const milliseconds CLEAR_DEADLINE(20000);
+
+// The player leaves the window and comes back: the game pauses as P pauses it, the piece stays
+// where it was while they are away and after, and P resumes the game. On the large screen the
+// window is the layout's own size, so the shots read the board at one to one.
+class LeavingTheWindow : public UnderWindowManager {
+protected:
+    void TearDown() override {
+        if (other != 0) XDestroyWindow(server.connection, other);
+        UnderWindowManager::TearDown();
+    }
+
+    bool xdotool(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return run_command(argv, {{"DISPLAY", server.display}}, CHANGE_DEADLINE) == 0;
+    }
+
+    // A plain window of the test's own, for the window manager to give the focus to.
+    void open_other_window() {
+        Display* const d = server.connection;
+        other = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 200, 120, 0, 0, 0);
+        const unsigned long pid = static_cast<unsigned long>(getpid());
+        XChangeProperty(d,
+                        other,
+                        XInternAtom(d, "_NET_WM_PID", False),
+                        XA_CARDINAL,
+                        32,
+                        PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&pid),
+                        1);
+        XMapWindow(d, other);
+        XFlush(d);
+        ASSERT_TRUE(wait_until(CHANGE_DEADLINE, [&] { return find_managed_window_of(d, getpid()) == other; }))
+            << "openbox did not manage the other window";
+    }
+
+    std::vector<int32_t> cells() const { return board_reading::faction_cells(shot, 1); }
+
+    // Shots until the piece is wholly in view and clear of the box; returns its cells.
+    // The piece's cells at a moment when it stands wholly in view and clear of the box, read with
+    // the game stopped, which is left stopped: whatever the machine's load, the game then runs
+    // at most one pass, and the piece falls at most one cell, before it hears of the leaving.
+    std::vector<int32_t> piece_with_game_stopped() {
+        std::vector<int32_t> seen;
+        const bool clear = wait_until(CLEAR_DEADLINE, [&] {
+            if (!screenshot(server.connection, window, shot) || !board_reading::piece_clear(cells())) return false;
+            kill(game.pid, SIGSTOP);
+            if (screenshot(server.connection, window, shot)) seen = cells();
+            if (board_reading::piece_clear(seen)) return true;
+            kill(game.pid, SIGCONT);
+            return false;
+        });
+        EXPECT_TRUE(clear) << "the piece never stood clear of the HALT box's place; " << seen.size() << " cells seen";
+        return seen;
+    }
+
+    bool halt_box_is(bool up) {
+        return some_shot([&] { return board_reading::halt_box_shown(shot, 1) == up; });
+    }
+
+    Window other = 0;
+};
+
+TEST_P(LeavingTheWindow, PausesTheGameUntilThePlayerPressesP) {
+    ASSERT_NO_FATAL_FAILURE(start_game());
+    ASSERT_NO_FATAL_FAILURE(open_other_window());
+    const struct {
+        const char* name;
+        std::vector<std::string> leave;
+        bool seen_while_away;
+    } ways[] = {
+        {"focus to another window", {"windowactivate", "--sync", std::to_string(other)}, true},
+        {"minimised", {"windowminimize", "--sync", std::to_string(window)}, false},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        // A new game on an empty board, so that the only cells in colour are the piece's.
+        ASSERT_TRUE(xdotool({"windowactivate", "--sync", std::to_string(window)}));
+        ASSERT_NO_FATAL_FAILURE(press("n"));
+        const std::vector<int32_t> before = piece_with_game_stopped();
+        ASSERT_FALSE(HasFailure());
+        const bool left = xdotool(way.leave);
+        kill(game.pid, SIGCONT);
+        ASSERT_TRUE(left) << "could not leave the window";
+        if (way.seen_while_away) {
+            EXPECT_TRUE(halt_box_is(true)) << "no HALT box while the player is away";
+        }
+        std::this_thread::sleep_for(AWAY);
+        ASSERT_TRUE(xdotool({"windowactivate", "--sync", std::to_string(window)})) << "xdotool could not come back";
+        EXPECT_TRUE(halt_box_is(true)) << "no HALT box on coming back";
+        const std::vector<int32_t> back = cells();
+        EXPECT_TRUE(board_reading::at_most_one_step(before, back))
+            << "the piece moved while the player was away: " << before.size() << " cells before, " << back.size()
+            << " after";
+        std::this_thread::sleep_for(AWAY / 3);
+        ASSERT_TRUE(screenshot(server.connection, window, shot));
+        EXPECT_EQ(cells(), back) << "the piece moves in the paused game";
+
+        ASSERT_NO_FATAL_FAILURE(press("p"));
+        EXPECT_TRUE(halt_box_is(false)) << "P did not resume the game";
+        EXPECT_TRUE(some_shot([&] { return cells() != back; })) << "the piece does not fall after P";
+    }
+    ASSERT_NO_FATAL_FAILURE(press("Escape"));
+    ASSERT_TRUE(wait_for_exit(game, START_DEADLINE));
+    EXPECT_EQ(exit_status(game), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(LargeScreen, LeavingTheWindow, ::testing::Values(SCREENS[0]),
                          [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 // SDL, so SDL 2's full count keeps covering an SDL_malloc of ours.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -207,6 +208,62 @@ TEST_F(NoAllocation, AfterTheFirstFrame) {
     EXPECT_EQ(phases_drawn, 0b11111u);
     EXPECT_EQ(sizes_drawn, (1u << 2) | (1u << 3) | (1u << 4));
     EXPECT_TRUE(help_drawn);
+}
+
+// Passes of a minimised window: the drain, with the window events that come and go while it
+// is hidden, the ticks, and the wait for SDL's next event, here on the dummy driver, which
+// cannot wait and so pumps its queue every millisecond of the wait.
+TEST(NoAllocationWhileHidden, DrainsTicksAndWaits) {
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* const window = SDL_CreateWindow("hidden", 0, 0, 664, 764, SDL_WINDOW_SHOWN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    App app = {};
+    srand(5);
+    game_init(app.game, 32);
+    compute_layout(app);
+    // Passes with nothing new, whose waits run to their end, between passes with an event.
+    constexpr uint8_t NOTHING = SDL_WINDOWEVENT_NONE;
+    const uint8_t comings_and_goings[] = {
+        SDL_WINDOWEVENT_FOCUS_LOST, NOTHING, SDL_WINDOWEVENT_LEAVE, NOTHING, SDL_WINDOWEVENT_MOVED, NOTHING};
+    uint32_t now = 1000;
+    uint32_t anchor = now;
+    const auto push = [&](uint8_t what) {
+        SDL_Event event;
+        memset(&event, 0, sizeof event);
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = what;
+        event.window.windowID = SDL_GetWindowID(window);
+        SDL_PushEvent(&event);
+    };
+    const auto pass = [&](uint8_t what) {
+        if (what != NOTHING) push(what);
+        drain_events(app);
+        now += HIDDEN_WAIT_MS;
+        repeat_held_keys(app, now);
+        run_due_ticks(app, now, anchor);
+        SDL_WaitEventTimeout(nullptr, HIDDEN_WAIT_MS);
+    };
+    pass(SDL_WINDOWEVENT_MINIMIZED);
+    for (const uint8_t what : comings_and_goings) pass(what);
+    ASSERT_EQ(app.hidden, 1);
+    // SDL keeps the entries of its queue once made; how many these passes hold at once depends
+    // on the timing of the waits, so more than they ever hold are made here first.
+    for (int i = 0; i < 16; ++i) push(SDL_WINDOWEVENT_MOVED);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+    int64_t total = 0;
+    int64_t excused = 0;
+    counted(total, excused, [&] {
+        for (int round = 0; round < 2; ++round) {
+            for (const uint8_t what : comings_and_goings) pass(what);
+        }
+    });
+    EXPECT_EQ(total, 0) << "allocations in 12 hidden passes";
+    EXPECT_EQ(app.hidden, 1);
+    EXPECT_EQ(app.game.phase, PHASE_HALT);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
 }
 
 }  // namespace

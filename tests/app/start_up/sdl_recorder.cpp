@@ -22,6 +22,7 @@ int32_t renderer_attempts = 0;
 int32_t texture_attempts = 0;
 uint32_t ticks_read = 0;
 int32_t frames = 0;
+int32_t waits = 0;
 bool in_frame = false;
 std::vector<uint8_t> pixels;
 std::vector<std::string> hints_set;
@@ -212,6 +213,7 @@ int __real_SDL_RenderClear(SDL_Renderer* renderer);
 int __real_SDL_RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* from, const SDL_Rect* to);
 void __real_SDL_RenderPresent(SDL_Renderer* renderer);
 int __real_SDL_PollEvent(SDL_Event* event);
+int __real_SDL_WaitEventTimeout(SDL_Event* event, int timeout);
 Uint32 __real_SDL_GetTicks(void);
 void __real_SDL_Delay(Uint32 ms);
 void __real_SDL_DestroyRenderer(SDL_Renderer* renderer);
@@ -402,6 +404,7 @@ void __wrap_SDL_RenderPresent(SDL_Renderer* renderer) {
     queue_keys();
     if (frames == script.resize_after_frames) queue_window_event(SDL_WINDOWEVENT_SIZE_CHANGED);
     if (frames == script.display_change_after_frames) queue_window_event(SDL_WINDOWEVENT_DISPLAY_CHANGED);
+    if (frames == script.minimise_after_frames) queue_window_event(SDL_WINDOWEVENT_MINIMIZED);
     if (frames == script.quit_after_frames) queue_close();
 }
 
@@ -416,6 +419,14 @@ int __wrap_SDL_PollEvent(SDL_Event* event) {
         note(line);
     }
     return pending;
+}
+
+int __wrap_SDL_WaitEventTimeout(SDL_Event* event, int timeout) {
+    note(std::string("SDL_WaitEventTimeout(") + (event == nullptr ? "null" : "event") + ", " + std::to_string(timeout) +
+         ")");
+    waits += 1;
+    if (waits == script.restore_in_wait) queue_window_event(SDL_WINDOWEVENT_RESTORED);
+    return __real_SDL_WaitEventTimeout(event, timeout);
 }
 
 Uint32 __wrap_SDL_GetTicks(void) {
@@ -460,6 +471,7 @@ RunResult run_scripted(const SdlScript& s) {
     texture_attempts = 0;
     ticks_read = 0;
     frames = 0;
+    waits = 0;
     in_frame = false;
     hints_set.clear();
     SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);

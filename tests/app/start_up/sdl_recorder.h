@@ -74,6 +74,10 @@ struct SdlScript {
     int32_t resize_after_frames = 0;
     // The window's move to another display is reported once this many frames are on screen.
     int32_t display_change_after_frames = 0;
+    // The window is reported minimised once this many frames are on screen, and restored during
+    // the wait for events of the second number, counted from the first wait; 0 never.
+    int32_t minimise_after_frames = 0;
+    int32_t restore_in_wait = 0;
     bool hash_frames = false;
     // The sizes SDL_GetRendererOutputSize reports in turn; before the first, the renderer's own.
     std::vector<ScriptedOutput> outputs = {};

@@ -42,6 +42,9 @@ const Calls OPENED = joined({INIT, DRIVER, ROOM, WINDOW, ACCELERATED, SOFTWARE})
 const Calls FIRST_FRAME = {"SDL_SetRenderDrawBlendMode(renderer, NONE)", "SDL_GetTicks()", "frame"};
 // One pass of the main loop: the events, one reading of the clock, the frame, the sleep.
 const Calls PASS = {"SDL_PollEvent() until empty", "SDL_GetTicks()", "frame", "SDL_Delay(1)"};
+// A pass of a minimised or hidden window: the events, the clock and its ticks, then no frame but
+// a wait for SDL's next event, bounded.
+const Calls HIDDEN_PASS = {"SDL_PollEvent() until empty", "SDL_GetTicks()", "SDL_WaitEventTimeout(null, 100)"};
 const Calls SHUT_DOWN = {"SDL_DestroyRenderer(renderer)", "SDL_DestroyWindow(window)", "SDL_Quit()"};
 // The frame placed on a window smaller than the layout: shrunk smoothly.
 const Calls SHRUNK_FIT = {"SDL_SetTextureScaleMode(target, LINEAR)"};
@@ -144,6 +147,12 @@ const StartUpCase StartUpCases[] = {
     {"a size change the window reports refits the renderer in the pass that drains it",
      SdlScript{.quit_after_frames = 3, .resize_after_frames = 2},
      joined({OPENED, TARGET, FIT, FIRST_FRAME, PASS, DRAIN_SIZE_CHANGE, PASS, PASS, SHUT_DOWN}),
+     0,
+     DRIVER_LINE},
+    // Minimised once the loop's first frame is on screen, restored during the second wait.
+    {"a minimised window is not drawn but waits for events, and is drawn in the pass that finds it restored",
+     SdlScript{.quit_after_frames = 3, .minimise_after_frames = 2, .restore_in_wait = 2},
+     joined({OPENED, TARGET, FIT, FIRST_FRAME, PASS, HIDDEN_PASS, HIDDEN_PASS, PASS, PASS, SHUT_DOWN}),
      0,
      DRIVER_LINE},
     // The decorations are reported from the second pass on, and change in the fourth.
