@@ -2,6 +2,7 @@
 #include "app/app.h"
 #include "app/frame_fit.h"
 #include "app/keyboard.h"
+#include "game/game.h"
 
 static void handle_window_event(App& app, const SDL_WindowEvent& event) {
     switch (event.event) {
