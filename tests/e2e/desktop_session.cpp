@@ -294,8 +294,6 @@ std::string start_kwin(DesktopSession& session, const Owner& owner) {
                     std::string("[Desktop Entry]\nType=Application\nName=Quarantile end-to-end keys\nExec=") +
                         session.key_client + "\nNoDisplay=true\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n") ||
         !write_text(session.folder + "/config/menus/applications.menu",
-                    "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
-                    " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
                     "<Menu><Name>Applications</Name><DefaultAppDirs/><Include><All/></Include></Menu>\n") ||
         !write_text(session.folder + "/config/kwinoutputconfig.json",
                     "[{\"name\": \"outputs\", \"data\": [{\"connectorName\": \"X11-0\", \"scale\": " +
