@@ -248,8 +248,12 @@ TEST(NoAllocationWhileHidden, DrainsTicksAndWaits) {
     for (const uint8_t what : comings_and_goings) pass(what);
     ASSERT_EQ(app.hidden, 1);
     // SDL keeps the entries of its queue once made; how many these passes hold at once depends
-    // on the timing of the waits, so more than they ever hold are made here first.
-    for (int i = 0; i < 16; ++i) push(SDL_WINDOWEVENT_MOVED);
+    // on the timing of the waits, so more than they ever hold are made here first. A wait that
+    // polls (SDL 2 on the dummy driver) leaves a sentinel in the queue each time it pumps, at
+    // most once a millisecond, and the next drain takes them all out: the deepest queue is a
+    // wait's worth of sentinels and the few events of a pass.
+    constexpr int32_t DEEPEST_QUEUE = 2 * HIDDEN_WAIT_MS + 16;
+    for (int32_t i = 0; i < DEEPEST_QUEUE; ++i) push(SDL_WINDOWEVENT_MOVED);
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 
     int64_t total = 0;
