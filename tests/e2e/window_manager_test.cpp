@@ -287,12 +287,14 @@ TEST_P(UnderWindowManager, AWindowMovedByThePlayerStaysWhereItWasLeft) {
         const int32_t w2 = screen.window[1][0];
         const int32_t h2 = screen.window[1][1];
         ASSERT_TRUE(settles(w2, h2));
-        ASSERT_TRUE(window_origin(server.connection, window, x, y));
-        EXPECT_EQ(x, std::min(corner.x, screen.width - w2 - e.right)) << "48: x";
-        EXPECT_EQ(y, std::min(corner.y, screen.height - h2 - e.bottom)) << "48: y";
+        // The size and the move reach the window manager one after the other.
+        const int32_t x2 = std::min(corner.x, screen.width - w2 - e.right);
+        const int32_t y2 = std::min(corner.y, screen.height - h2 - e.bottom);
+        wait_until(CHANGE_DEADLINE,
+                   [&] { return window_origin(server.connection, window, x, y) && x == x2 && y == y2; });
+        EXPECT_EQ(x, x2) << "48: x";
+        EXPECT_EQ(y, y2) << "48: y";
 
-        const int32_t x2 = x;
-        const int32_t y2 = y;
         ASSERT_NO_FATAL_FAILURE(press("1"));
         ASSERT_TRUE(settles(w, h));
         ASSERT_TRUE(window_origin(server.connection, window, x, y));
