@@ -3,6 +3,7 @@
 // falling piece is, and whether the HALT box is up.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <vector>
 
@@ -80,6 +81,25 @@ inline bool at_most_one_step(const std::vector<int32_t>& a, const std::vector<in
         if (same) return true;
     }
     return false;
+}
+
+// The piece's cells at a moment when it stands wholly in view and clear of the box, read with
+// the game stopped, which is left stopped: whatever the machine's load, the game then runs at
+// most one pass, and the piece falls at most one cell, before it hears of the leaving.
+// take_shot fills shot; empty where the piece never stood clear within the deadline.
+template <typename TakeShot>
+std::vector<int32_t> piece_with_game_stopped(pid_t game, milliseconds deadline, TakeShot take_shot, const Shot& shot,
+                                             int32_t scale) {
+    std::vector<int32_t> seen;
+    wait_until(deadline, [&] {
+        if (!take_shot() || !piece_clear(faction_cells(shot, scale))) return false;
+        kill(game, SIGSTOP);
+        seen = take_shot() ? faction_cells(shot, scale) : std::vector<int32_t>{};
+        if (piece_clear(seen)) return true;
+        kill(game, SIGCONT);
+        return false;
+    });
+    return seen;
 }
 
 // The box's left edge, lit or dimmed, half way down.

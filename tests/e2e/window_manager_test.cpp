@@ -349,21 +349,10 @@ protected:
 
     std::vector<int32_t> cells() const { return board_reading::faction_cells(shot, 1); }
 
-    // Shots until the piece is wholly in view and clear of the box; returns its cells.
-    // The piece's cells at a moment when it stands wholly in view and clear of the box, read with
-    // the game stopped, which is left stopped: whatever the machine's load, the game then runs
-    // at most one pass, and the piece falls at most one cell, before it hears of the leaving.
     std::vector<int32_t> piece_with_game_stopped() {
-        std::vector<int32_t> seen;
-        const bool clear = wait_until(CLEAR_DEADLINE, [&] {
-            if (!screenshot(server.connection, window, shot) || !board_reading::piece_clear(cells())) return false;
-            kill(game.pid, SIGSTOP);
-            if (screenshot(server.connection, window, shot)) seen = cells();
-            if (board_reading::piece_clear(seen)) return true;
-            kill(game.pid, SIGCONT);
-            return false;
-        });
-        EXPECT_TRUE(clear) << "the piece never stood clear of the HALT box's place; " << seen.size() << " cells seen";
+        const std::vector<int32_t> seen = board_reading::piece_with_game_stopped(
+            game.pid, CLEAR_DEADLINE, [&] { return screenshot(server.connection, window, shot); }, shot, 1);
+        EXPECT_TRUE(board_reading::piece_clear(seen)) << "the piece never stood clear of the HALT box's place";
         return seen;
     }
 
