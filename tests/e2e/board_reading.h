@@ -83,14 +83,19 @@ inline bool at_most_one_step(const std::vector<int32_t>& a, const std::vector<in
     return false;
 }
 
-// The piece's cells at a moment when it stands wholly in view and clear of the box, read with
-// the game stopped, which is left stopped: whatever the machine's load, the game then runs at
-// most one pass, and the piece falls at most one cell, before it hears of the leaving.
+// After N, the new game's first piece once it stands wholly in view and clear of the box, read
+// with the game stopped, which is left stopped: whatever the machine's load, the game then runs
+// at most one pass, and the piece falls at most one cell, before it hears of the leaving.
+// A busy game may not have taken the N yet while the last game's piece stands clear, so a clear
+// piece counts only after a shot without one, the new piece coming in under the box: the last
+// game's piece only falls away from the box, and once it locks no lone piece is seen again.
 // take_shot fills shot; empty where the piece never stood clear within the deadline.
 template <typename TakeShot>
 std::vector<int32_t> piece_with_game_stopped(pid_t game, milliseconds deadline, TakeShot take_shot, const Shot& shot,
                                              int32_t scale) {
     std::vector<int32_t> seen;
+    const bool came_in = wait_until(deadline, [&] { return take_shot() && !piece_clear(faction_cells(shot, scale)); });
+    if (!came_in) return seen;
     wait_until(deadline, [&] {
         if (!take_shot() || !piece_clear(faction_cells(shot, scale))) return false;
         kill(game, SIGSTOP);
