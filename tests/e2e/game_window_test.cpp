@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "board_reading.h"
 #include "x_suite.h"
 
 // Found by argument lookup, so it lives beside Rgb.
@@ -19,17 +20,17 @@ const char* const DRIVER_LINE = "Vorlune: video driver = x11\n";
 constexpr Rgb BOARD_FRAME = {90, 100, 70};
 constexpr Rgb HEADER_BAND = {20, 24, 18};
 constexpr Rgb BOX_FILL = {20, 24, 18};
-constexpr Rgb BOX_EDGE = {230, 235, 200};
 constexpr Rgb TITLE_RED = {180, 60, 40};
 constexpr Rgb BOARD_BACKGROUND = {18, 22, 16};
-constexpr Rgb AMBER = {230, 170, 30};
-constexpr Rgb GREEN = {60, 200, 70};
 
-// The 32 x 32 layout: cells of 20 px from (12, 84).
-constexpr int32_t BOARD_X = 12;
-constexpr int32_t BOARD_Y = 84;
-constexpr int32_t CELL_PX = 20;
-constexpr int32_t SIZE = 32;
+using board_reading::AMBER;
+using board_reading::BOARD_X;
+using board_reading::BOARD_Y;
+using board_reading::BOX_EDGE;
+using board_reading::BOX_X;
+using board_reading::CELL_PX;
+using board_reading::GREEN;
+using board_reading::SIZE;
 
 const milliseconds WINDOW_DEADLINE(10000);
 const milliseconds CHANGE_DEADLINE(5000);
@@ -240,10 +241,10 @@ TEST_F(GameWindow, HelpOpensWithHAndAnyKeyClosesIt) {
 TEST_F(GameWindow, PShowsTheHaltBoxAndPAgainTakesItAway) {
     ASSERT_NO_FATAL_FAILURE(start_game());
     ASSERT_NO_FATAL_FAILURE(press("p"));
-    EXPECT_TRUE(pixel_becomes(264, 401, BOX_EDGE)) << "the HALT box's left edge";
+    EXPECT_TRUE(pixel_becomes(BOX_X, 401, BOX_EDGE)) << "the HALT box's left edge";
     EXPECT_TRUE(pixel_becomes(266, 420, BOX_FILL)) << "the HALT box below its text";
     ASSERT_NO_FATAL_FAILURE(press("p"));
-    EXPECT_TRUE(pixel_leaves(264, 401, BOX_EDGE)) << "the HALT box is still up";
+    EXPECT_TRUE(pixel_leaves(BOX_X, 401, BOX_EDGE)) << "the HALT box is still up";
     ASSERT_NO_FATAL_FAILURE(quit_cleanly());
 }
 
