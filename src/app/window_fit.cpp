@@ -119,20 +119,32 @@ static bool compositor_holds_window_size(const App& app) {
     return off_by_more_than_rounding(w, app.asked_size.w) || off_by_more_than_rounding(h, app.asked_size.h);
 }
 
+static WindowSize fit_to_window_display(const App& app, const WindowBorders& borders) {
+    return fit_to_room(app, room_on(SDL_GetWindowDisplayIndex(app.window), borders));
+}
+
+static void ask_for_window_size(App& app, const WindowSize& size) {
+    SDL_SetWindowSize(app.window, size.w, size.h);
+    app.asked_size = size;
+}
+
 // Sets the size even when unchanged, so that a press of the size in play also puts
 // back a window that something else resized.
 void fit_window_to_display(App& app, const WindowBorders& borders) {
     if (compositor_holds_window_size(app)) return;
-    const WindowSize size = fit_to_room(app, room_on(SDL_GetWindowDisplayIndex(app.window), borders));
-    SDL_SetWindowSize(app.window, size.w, size.h);
-    app.asked_size = size;
+    ask_for_window_size(app, fit_to_window_display(app, borders));
     keep_window_on_screen(app, borders);
 }
 
 // Window managers report their decorations only after the window is shown.
+// Only a size that changes is asked for: with it, SDL 2 puts a fixed-size window back where it
+// last heard the window was, and the player may have moved it since.
 void refit_on_new_borders(App& app, WindowBorders& known) {
     const WindowBorders now = window_borders(app);
     if (now == known) return;
     known = now;
-    fit_window_to_display(app, now);
+    if (compositor_holds_window_size(app)) return;
+    const WindowSize size = fit_to_window_display(app, now);
+    if (size.w != app.asked_size.w || size.h != app.asked_size.h) ask_for_window_size(app, size);
+    keep_window_on_screen(app, now);
 }
