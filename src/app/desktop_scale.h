@@ -35,9 +35,5 @@ double gdk_scale(const char* text);
 // held within 1 and MAX_DESKTOP_SCALE, and 1 where none does.
 double desktop_scale(const DesktopScaleSources& sources);
 
-// Reads the sources from the X server named by DISPLAY and from the environment. Start-up
-// only: Xlib allocates.
-double read_x11_desktop_scale();
-
 // The window asked for: the layout's size times the desktop's scale, rounded to whole pixels.
 WindowSize scaled_window_size(const App& app);

@@ -10,6 +10,7 @@
 #include "app/start_up_guards.h"
 #include "app/utf8_ctype.h"
 #include "app/window_fit.h"
+#include "app/x11_display.h"
 #include "game/game.h"
 #include "render/render.h"
 

@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 
 #include "app/desktop_scale.h"
+#include "app/x11_display.h"
 
 // A settings manager that quits between the question of its window and the read of it
 // leaves a BadWindow error, which Xlib's own handler would answer by ending the process.

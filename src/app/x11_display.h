@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: MIT
+// What the game asks the X server itself, where SDL does not tell it. Only x11_display.cpp
+// includes Xlib; the rest of the shell sees plain values.
+#pragma once
+
+// Reads the desktop's scale sources from the X server named by DISPLAY and from the
+// environment. Start-up only: Xlib allocates.
+double read_x11_desktop_scale();
