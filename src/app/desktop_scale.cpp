@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/app.h"
 #include "app/desktop_scale.h"
 
 constexpr double BASE_DPI = 96;
@@ -17,57 +16,21 @@ static bool is_blank(const char c) { return c == ' ' || c == '\t'; }
 
 // The number at the start of text, digits with an optional fraction, whatever follows it;
 // 0 where it does not start with a digit.
-static double leading_number(const char* text, const char* const end, const bool fraction) {
-    while (text < end && is_blank(*text)) ++text;
-    if (text == end || !is_digit(*text)) return 0;
+static double leading_number(const char* text, const bool fraction) {
+    while (is_blank(*text)) ++text;
+    if (!is_digit(*text)) return 0;
     double value = 0;
-    while (text < end && is_digit(*text)) value = value * DECIMAL_BASE + (*text++ - '0');
-    if (!fraction || text == end || *text != '.') return value;
+    while (is_digit(*text)) value = value * DECIMAL_BASE + (*text++ - '0');
+    if (!fraction || *text != '.') return value;
     double place = 1;
-    for (++text; text < end && is_digit(*text); ++text) {
+    for (++text; is_digit(*text); ++text) {
         place /= DECIMAL_BASE;
         value += (*text - '0') * place;
     }
     return value;
 }
 
-// How closely a resource name matches the query Xft.dpi, as Xrm ranks them: the full name
-// over a loose binding, which over nothing.
-enum NameMatch : uint8_t { NO_MATCH, LOOSE_MATCH, FULL_MATCH };
-
-static NameMatch dpi_name_match(const char* const name, const size_t length) {
-    const auto is = [&](const char* const want) { return length == strlen(want) && memcmp(name, want, length) == 0; };
-    if (is("Xft.dpi")) return FULL_MATCH;
-    if (is("Xft*dpi") || is("*dpi")) return LOOSE_MATCH;
-    return NO_MATCH;
-}
-
-// The resource string holds one "name: value" a line; xrdb has already dropped its comments,
-// but a line of the raw form starting with "!" is one still. Of two equal names, the later wins.
-double resource_dpi_scale(const char* const resources) {
-    if (resources == nullptr) return 0;
-    double dpi = 0;
-    NameMatch best = NO_MATCH;
-    const char* line = resources;
-    while (*line != '\0') {
-        const char* end = strchr(line, '\n');
-        if (end == nullptr) end = line + strlen(line);
-        const char* name = line;
-        while (name < end && is_blank(*name)) ++name;
-        const char* const colon = static_cast<const char*>(memchr(name, ':', static_cast<size_t>(end - name)));
-        if (colon != nullptr && *name != '!') {
-            const char* name_end = colon;
-            while (name_end > name && is_blank(name_end[-1])) --name_end;
-            const NameMatch match = dpi_name_match(name, static_cast<size_t>(name_end - name));
-            if (match != NO_MATCH && match >= best) {
-                best = match;
-                dpi = leading_number(colon + 1, end, true);
-            }
-        }
-        line = *end == '\0' ? end : end + 1;
-    }
-    return dpi / BASE_DPI;
-}
+double leading_decimal(const char* const text) { return text == nullptr ? 0 : leading_number(text, true); }
 
 // The XSETTINGS property: a byte order, three unused bytes, a serial and the number of
 // settings, all in the manager's byte order; then each setting: its type, one unused byte,
@@ -155,31 +118,39 @@ bool xsettings_int(const uint8_t* const data, const size_t size, const char* con
     return false;
 }
 
-double xsettings_scale(const uint8_t* const data, const size_t size) {
-    int32_t value = 0;
-    if (xsettings_int(data, size, "Gdk/WindowScalingFactor", value) && value > 0) return value;
-    if (xsettings_int(data, size, "Xft/DPI", value) && value > 0) return value / XSETTINGS_DPI_UNIT / BASE_DPI;
+double gdk_scale(const char* const text) { return text == nullptr ? 0 : leading_number(text, false); }
+
+int32_t window_scale(const DesktopScaleSources& sources) {
+    const double gdk = gdk_scale(sources.gdk_scale);
+    if (gdk > 0) return gdk > MAX_DESKTOP_SCALE ? static_cast<int32_t>(MAX_DESKTOP_SCALE) : static_cast<int32_t>(gdk);
+    int32_t factor = 0;
+    if (xsettings_int(sources.xsettings, sources.xsettings_size, "Gdk/WindowScalingFactor", factor) && factor > 0)
+        return factor;
     return 0;
 }
 
-double gdk_scale(const char* const text) {
-    if (text == nullptr) return 0;
-    return leading_number(text, text + strlen(text), false);
+// MATE's 100 dpi for a 100-dpi X server at 100 % is 4 % above 1.
+constexpr double WHOLE_SCALE_TOLERANCE = 0.05;
+
+static double snapped_to_whole(const double scale) {
+    const double whole = std::round(scale);
+    if (whole >= 1 && std::fabs(scale - whole) <= whole * WHOLE_SCALE_TOLERANCE) return whole;
+    return scale;
+}
+
+double text_density_scale(const DesktopScaleSources& sources) {
+    double dpi = sources.resource_dpi;
+    int32_t xsettings_dpi = 0;
+    if (dpi <= 0 && xsettings_int(sources.xsettings, sources.xsettings_size, "Xft/DPI", xsettings_dpi) &&
+        xsettings_dpi > 0)
+        dpi = xsettings_dpi / XSETTINGS_DPI_UNIT;
+    if (dpi <= 0) return 0;
+    return snapped_to_whole(dpi / BASE_DPI);
 }
 
 double desktop_scale(const DesktopScaleSources& sources) {
-    double scale = resource_dpi_scale(sources.resources);
-    if (scale <= 0) scale = xsettings_scale(sources.xsettings, sources.xsettings_size);
-    if (scale <= 0) scale = gdk_scale(sources.gdk_scale);
+    const int32_t window = window_scale(sources);
+    double scale = window > 1 ? window : text_density_scale(sources);
     if (scale < 1) return 1;
     return scale > MAX_DESKTOP_SCALE ? MAX_DESKTOP_SCALE : scale;
-}
-
-static int32_t scaled(const int32_t length, const double scale) {
-    return static_cast<int32_t>(lround(static_cast<double>(length) * scale));
-}
-
-WindowSize scaled_window_size(const App& app) {
-    if (app.desktop_scale <= 1) return WindowSize{app.window_w, app.window_h};
-    return WindowSize{scaled(app.window_w, app.desktop_scale), scaled(app.window_h, app.desktop_scale)};
 }

@@ -7,33 +7,35 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/app.h"
-
 // Beyond any desktop's setting; a larger value is a typing error, and the window fit
 // shrinks whatever does not fit the screen in any case.
 constexpr double MAX_DESKTOP_SCALE = 10;
 
-// What each source holds, as the X server and the environment give it; null where absent.
+// What each source holds, as the X server and the environment give it; null or 0 where absent.
 struct DesktopScaleSources {
-    const char* resources;     // the X resource string (xrdb's RESOURCE_MANAGER)
+    double resource_dpi;       // the Xft.dpi resource, as x11_display.h reads it
     const uint8_t* xsettings;  // the XSETTINGS manager's _XSETTINGS_SETTINGS property
     size_t xsettings_size;
     const char* gdk_scale;  // the GDK_SCALE environment variable
 };
 
-// Each gives 0 where its source says nothing usable: absent, not a number, not above 0.
-// Xft.dpi over 96, as the desktop writes it for its fonts and Xft reads it.
-double resource_dpi_scale(const char* resources);
+// The decimal number at the start of text (blanks before it allowed), whatever follows it;
+// 0 where there is none. Read without the locale, as every X client writes it.
+double leading_decimal(const char* text);
 // The integer setting called name, if the settings hold one.
 bool xsettings_int(const uint8_t* data, size_t size, const char* name, int32_t& value);
-// Gdk/WindowScalingFactor, else Xft/DPI (in 1024ths of a dot per inch) over 96.
-double xsettings_scale(const uint8_t* data, size_t size);
-// A whole number, read as GTK reads it: the leading digits.
+// A whole number, read as GTK reads it: the leading digits; 0 where there are none.
 double gdk_scale(const char* text);
 
-// The first source that gives a scale, in SDL 3's order: Xft.dpi, XSETTINGS, GDK_SCALE;
-// held within 1 and MAX_DESKTOP_SCALE, and 1 where none does.
-double desktop_scale(const DesktopScaleSources& sources);
+// The scale the desktop means for windows, in GTK's order: GDK_SCALE, else XSETTINGS
+// Gdk/WindowScalingFactor; a whole number, 0 where neither gives one above 0.
+int32_t window_scale(const DesktopScaleSources& sources);
+// The text density over 96 dpi: the Xft.dpi resource, else XSETTINGS Xft/DPI; 0 where neither
+// gives one. Within a few per cent of a whole number it is that whole number: a desktop that
+// writes its X server's own dpi there (100 for 96) means no scale of its own.
+double text_density_scale(const DesktopScaleSources& sources);
 
-// The window asked for: the layout's size times the desktop's scale, rounded to whole pixels.
-WindowSize scaled_window_size(const App& app);
+// A window scale above 1 where one is published, drawn pixel for pixel; else the text density
+// (i3 and plain X servers, Plasma at 150 %, a desktop's text scaling); held within 1 and
+// MAX_DESKTOP_SCALE, and 1 where none is.
+double desktop_scale(const DesktopScaleSources& sources);

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 
 #include "app/app.h"
-#include "app/desktop_scale.h"
 #include "app/window_fit.h"
 
 // A display SDL cannot measure does not shrink the window.
@@ -20,6 +20,15 @@ WindowRoom allow_for_unseen_desktop(const SDL_Rect& usable, const WindowBorders&
     const SDL_Rect room = {usable.x, usable.y, usable.w - UNSEEN_PANEL, usable.h - UNSEEN_PANEL};
     if (!(borders == WindowBorders{})) return WindowRoom{room, borders};
     return WindowRoom{room, WindowBorders{UNSEEN_TITLE_BAR, 0, 0, 0}};
+}
+
+static int32_t scaled(const int32_t length, const double scale) {
+    return static_cast<int32_t>(lround(static_cast<double>(length) * scale));
+}
+
+WindowSize scaled_window_size(const App& app) {
+    if (app.desktop_scale <= 1) return WindowSize{app.window_w, app.window_h};
+    return WindowSize{scaled(app.window_w, app.desktop_scale), scaled(app.window_h, app.desktop_scale)};
 }
 
 static bool on_wayland() {

@@ -27,6 +27,9 @@ struct WindowRoom {
 // compositor puts it; where the decorations are known, they are taken as they are.
 WindowRoom allow_for_unseen_desktop(const SDL_Rect& usable, const WindowBorders& borders, bool desktop_unseen);
 
+// The window asked for before it is fitted: the layout's size times the desktop's scale
+// (desktop_scale.h), rounded to whole pixels.
+WindowSize scaled_window_size(const App& app);
 // The layout's own size where it fits, else the largest size of its proportions that does.
 WindowSize fit_window_size(const SDL_Rect& usable, const WindowBorders& borders, int32_t layout_w, int32_t layout_h);
 // Where the window (x, y of its inside) must go to lie wholly inside, moved as little as possible.

@@ -7,6 +7,7 @@
 
 #include <X11/X.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 
 #include "app/desktop_scale.h"
 #include "app/x11_display.h"
@@ -41,16 +42,31 @@ static unsigned char* xsettings_property(Display* const display, unsigned long& 
     return nullptr;
 }
 
+double resource_dpi(const char* const resources) {
+    if (resources == nullptr) return 0;
+    XrmInitialize();
+    XrmDatabase database = XrmGetStringDatabase(resources);
+    if (database == nullptr) return 0;
+    char* type = nullptr;
+    XrmValue value = {0, nullptr};
+    double dpi = 0;
+    if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) == True && value.addr != nullptr)
+        dpi = leading_decimal(value.addr);
+    XrmDestroyDatabase(database);
+    return dpi;
+}
+
 double read_x11_desktop_scale() {
     const char* const gdk = getenv("GDK_SCALE");  // NOLINT(concurrency-mt-unsafe): one thread
     Display* const display = XOpenDisplay(nullptr);
-    if (display == nullptr) return desktop_scale(DesktopScaleSources{nullptr, nullptr, 0, gdk});
+    if (display == nullptr) return desktop_scale(DesktopScaleSources{0, nullptr, 0, gdk});
     XErrorHandler const previous = XSetErrorHandler(ignore_x_error);
     unsigned long size = 0;
     unsigned char* const settings = xsettings_property(display, size);
     XSync(display, False);
     XSetErrorHandler(previous);
-    const double scale = desktop_scale(DesktopScaleSources{XResourceManagerString(display), settings, size, gdk});
+    const double scale =
+        desktop_scale(DesktopScaleSources{resource_dpi(XResourceManagerString(display)), settings, size, gdk});
     if (settings != nullptr) XFree(settings);
     XCloseDisplay(display);
     return scale;

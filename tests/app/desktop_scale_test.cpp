@@ -7,10 +7,12 @@
 
 #include "app/desktop_scale.h"
 #include "app/layout.h"
+#include "app/window_fit.h"
+#include "app/x11_display.h"
 
 namespace {
 
-// Xft.dpi as xrdb leaves it in the server's resource string.
+// Xft.dpi as xrdb leaves it in the server's resource string, or as a raw resource file holds it.
 struct ResourceCase {
     const char* name;
     const char* resources;
@@ -18,34 +20,36 @@ struct ResourceCase {
 };
 
 const ResourceCase ResourceCases[] = {
-    {"192 is twice 96", "Xft.dpi:\t192\n", 2},
-    {"144 is one and a half", "Xft.dpi:\t144\n", 1.5},
-    {"96 is one", "Xft.dpi:\t96\n", 1},
-    {"among the other resources", "Xcursor.size:\t48\nXft.antialias:\t1\nXft.dpi:\t192\nXft.hinting:\t1\n", 2},
-    {"the last line without its newline", "Xft.antialias:\t1\nXft.dpi: 192", 2},
-    {"blanks around the name and the value", "  Xft.dpi \t:  120  \n", 1.25},
-    {"a fraction", "Xft.dpi:\t144.0\n", 1.5},
-    {"a loose binding", "*dpi:\t192\n", 2},
-    {"a loose binding under Xft", "Xft*dpi:\t144\n", 1.5},
-    {"the full name over a loose binding after it", "Xft.dpi:\t144\n*dpi:\t192\n", 1.5},
-    {"the full name over a loose binding before it", "*dpi:\t192\nXft.dpi:\t144\n", 1.5},
-    {"of the same name twice, the later", "Xft.dpi:\t192\nXft.dpi:\t144\n", 1.5},
+    {"a whole number", "Xft.dpi:\t192\n", 192},
+    {"among the other resources", "Xcursor.size:\t48\nXft.antialias:\t1\nXft.dpi:\t144\nXft.hinting:\t1\n", 144},
+    {"the last line without its newline", "Xft.antialias:\t1\nXft.dpi: 192", 192},
+    {"blanks around the name and the value", "  Xft.dpi \t:  120  \n", 120},
+    {"a fraction", "Xft.dpi:\t144.5\n", 144.5},
+    {"a fraction of two digits", "Xft.dpi:\t96.25\n", 96.25},
+    {"a loose binding", "*dpi:\t192\n", 192},
+    {"a loose binding under Xft", "Xft*dpi:\t144\n", 144},
+    {"any first component", "?.dpi:\t120\n", 120},
+    {"the class", "Xft.Dpi:\t120\n", 120},
+    {"the full name over a loose binding after it", "Xft.dpi:\t144\n*dpi:\t192\n", 144},
+    {"the full name over a loose binding before it", "*dpi:\t192\nXft.dpi:\t144\n", 144},
+    {"the name over the class", "Xft.Dpi:\t192\nXft.dpi:\t144\n", 144},
+    {"of the same name twice, the later", "Xft.dpi:\t192\nXft.dpi:\t144\n", 144},
     {"no resources at all", nullptr, 0},
     {"an empty resource string", "", 0},
     {"no Xft.dpi", "Xft.antialias:\t1\nXcursor.size:\t48\n", 0},
     {"another name that ends in dpi", "Xft.dpix:\t192\nXTerm.dpi:\t192\n", 0},
+    {"a longer name that ends in Xft.dpi", "XTerm.Xft.dpi:\t192\n", 0},
     {"a comment", "! Xft.dpi:\t192\n", 0},
-    {"a line with no colon", "Xft.dpi 192\n", 0},
     {"nonsense: 0", "Xft.dpi:\t0\n", 0},
     {"nonsense: a word", "Xft.dpi:\tabc\n", 0},
     {"nonsense: negative", "Xft.dpi:\t-192\n", 0},
     {"nonsense: no value", "Xft.dpi:\n", 0},
 };
 
-TEST(ResourceDpiScale, IsXftDpiOver96) {
+TEST(ResourceDpi, IsXftDpiAsXlibsResourceManagerFindsIt) {
     for (const ResourceCase& c : ResourceCases) {
         SCOPED_TRACE(c.name);
-        EXPECT_DOUBLE_EQ(resource_dpi_scale(c.resources), c.want);
+        EXPECT_DOUBLE_EQ(resource_dpi(c.resources), c.want);
     }
 }
 
@@ -113,6 +117,10 @@ const Setting CURSOR_SIZE = {0, "Gtk/CursorThemeSize", 48, ""};
 const Setting COLOUR = {2, "Gtk/ColorScheme", 0, ""};
 const Setting UNKNOWN = {9, "Some/FutureType", 0, ""};
 
+double xsettings_scale(const std::vector<uint8_t>& bytes) {
+    return desktop_scale(DesktopScaleSources{0, bytes.data(), bytes.size(), nullptr});
+}
+
 struct SettingsCase {
     const char* name;
     std::vector<Setting> settings;
@@ -125,14 +133,14 @@ const std::vector<SettingsCase>& settings_cases() {
         {"a scaling factor of 1", {SCALE_1}, 1},
         {"after a string, an integer and a colour", {THEME, CURSOR_SIZE, COLOUR, SCALE_2}, 2},
         {"Xft/DPI in 1024ths, without a scaling factor", {THEME, DPI_144}, 1.5},
-        {"the scaling factor before Xft/DPI", {DPI_144, SCALE_2}, 2},
-        {"a scaling factor of 1 before Xft/DPI", {DPI_192, SCALE_1}, 1},
+        {"the scaling factor over Xft/DPI", {DPI_144, SCALE_2}, 2},
+        {"a scaling factor of 1 leaves it to Xft/DPI", {DPI_144, SCALE_1}, 1.5},
         {"a scaling factor of 0 passes to Xft/DPI", {SCALE_0, DPI_144}, 1.5},
-        {"nonsense: a negative scaling factor", {SCALE_NEGATIVE}, 0},
-        {"nonsense: the scaling factor as a string", {SCALE_AS_TEXT}, 0},
-        {"neither setting", {THEME, CURSOR_SIZE}, 0},
-        {"no settings", {}, 0},
-        {"a type of unknown length before it hides it", {UNKNOWN, SCALE_2}, 0},
+        {"nonsense: a negative scaling factor", {SCALE_NEGATIVE}, 1},
+        {"nonsense: the scaling factor as a string", {SCALE_AS_TEXT}, 1},
+        {"neither setting", {THEME, CURSOR_SIZE}, 1},
+        {"no settings", {}, 1},
+        {"a type of unknown length before it hides it", {UNKNOWN, SCALE_2}, 1},
     };
     return cases;
 }
@@ -141,8 +149,7 @@ TEST(XsettingsScale, IsTheScalingFactorElseXftDpiInEitherByteOrder) {
     for (const bool msb_first : {false, true}) {
         for (const SettingsCase& c : settings_cases()) {
             SCOPED_TRACE(std::string(c.name) + (msb_first ? ", most significant byte first" : ", least first"));
-            const std::vector<uint8_t> bytes = Property(msb_first).with(c.settings);
-            EXPECT_DOUBLE_EQ(xsettings_scale(bytes.data(), bytes.size()), c.want);
+            EXPECT_DOUBLE_EQ(xsettings_scale(Property(msb_first).with(c.settings)), c.want);
         }
     }
 }
@@ -151,34 +158,34 @@ TEST(XsettingsScale, IsTheScalingFactorElseXftDpiInEitherByteOrder) {
 // read past its end (AddressSanitizer watches), and never a value taken from a part.
 TEST(XsettingsScale, ReadsNothingFromAPropertyCutShort) {
     const std::vector<uint8_t> whole = Property(false).with({THEME, COLOUR, SCALE_2});
-    ASSERT_DOUBLE_EQ(xsettings_scale(whole.data(), whole.size()), 2);
+    ASSERT_DOUBLE_EQ(xsettings_scale(whole), 2);
     for (size_t size = 0; size < whole.size(); ++size) {
         SCOPED_TRACE("the first " + std::to_string(size) + " bytes");
         const std::vector<uint8_t> part(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(size));
-        EXPECT_DOUBLE_EQ(xsettings_scale(part.data(), part.size()), 0);
+        EXPECT_DOUBLE_EQ(xsettings_scale(part), 1);
     }
 }
 
 TEST(XsettingsScale, ReadsNothingFromAPropertyThatIsNotOne) {
     std::vector<uint8_t> bad_order = Property(false).with({SCALE_2});
     bad_order[0] = 'l';
-    EXPECT_DOUBLE_EQ(xsettings_scale(bad_order.data(), bad_order.size()), 0) << "a byte order of neither kind";
+    EXPECT_DOUBLE_EQ(xsettings_scale(bad_order), 1) << "a byte order of neither kind";
 
     // A count of settings, a name's length and a string's length each far past the end.
     std::vector<uint8_t> many = Property(false).with({THEME});
     many[8] = 0xff;
     many[9] = 0xff;
-    EXPECT_DOUBLE_EQ(xsettings_scale(many.data(), many.size()), 0) << "more settings than the property holds";
+    EXPECT_DOUBLE_EQ(xsettings_scale(many), 1) << "more settings than the property holds";
     std::vector<uint8_t> long_name = Property(false).with({SCALE_2});
     long_name[14] = 0xff;
     long_name[15] = 0xff;
-    EXPECT_DOUBLE_EQ(xsettings_scale(long_name.data(), long_name.size()), 0) << "a name longer than the property";
+    EXPECT_DOUBLE_EQ(xsettings_scale(long_name), 1) << "a name longer than the property";
     std::vector<uint8_t> long_text = Property(false).with({THEME, SCALE_2});
     const size_t length_at = 12 + 4 + 16 + 4;  // past the header, Net/ThemeName and its serial
     for (size_t i = 0; i < 4; ++i) long_text[length_at + i] = 0xff;
-    EXPECT_DOUBLE_EQ(xsettings_scale(long_text.data(), long_text.size()), 0) << "a string longer than the property";
+    EXPECT_DOUBLE_EQ(xsettings_scale(long_text), 1) << "a string longer than the property";
 
-    EXPECT_DOUBLE_EQ(xsettings_scale(nullptr, 0), 0) << "no manager";
+    EXPECT_DOUBLE_EQ(desktop_scale(DesktopScaleSources{0, nullptr, 0, nullptr}), 1) << "no manager";
 }
 
 TEST(XsettingsInt, FindsTheSettingByItsWholeName) {
@@ -216,42 +223,81 @@ TEST(GdkScale, IsTheLeadingWholeNumber) {
     }
 }
 
+const Setting DPI_100 = {0, "Xft/DPI", 100 * 1024, ""};
+const Setting DPI_200 = {0, "Xft/DPI", 200 * 1024, ""};
+const Setting DPI_326 = {0, "Xft/DPI", 326 * 1024, ""};
+
+// Each source as a desktop publishes it, and the window the 32 board asks for.
 struct ScaleCase {
     const char* name;
     const char* resources;
     std::vector<Setting> settings;  // no manager when empty
     const char* gdk_scale;
     double want;
+    WindowSize window;
 };
 
 const std::vector<ScaleCase>& scale_cases() {
     static const std::vector<ScaleCase> cases = {
-        {"no setting anywhere", nullptr, {}, nullptr, 1},
-        {"Xft.dpi alone", "Xft.dpi:\t192\n", {}, nullptr, 2},
-        {"XSETTINGS alone", nullptr, {SCALE_2}, nullptr, 2},
-        {"GDK_SCALE alone", nullptr, {}, "2", 2},
-        {"Xft.dpi first", "Xft.dpi:\t144\n", {SCALE_2}, "3", 1.5},
-        {"Xft.dpi first, at 1 too", "Xft.dpi:\t96\n", {SCALE_2}, "3", 1},
-        {"XSETTINGS before GDK_SCALE", nullptr, {SCALE_2}, "3", 2},
-        {"a nonsense Xft.dpi passes to XSETTINGS", "Xft.dpi:\t0\n", {SCALE_2}, nullptr, 2},
-        {"a nonsense XSETTINGS passes to GDK_SCALE", nullptr, {SCALE_AS_TEXT}, "2", 2},
-        {"nonsense everywhere", "Xft.dpi:\tabc\n", {SCALE_NEGATIVE}, "abc", 1},
-        {"below one is held at one", "Xft.dpi:\t72\n", {}, nullptr, 1},
-        {"an absurd Xft.dpi is held at the most", "Xft.dpi:\t96000\n", {}, nullptr, MAX_DESKTOP_SCALE},
-        {"an absurd GDK_SCALE is held at the most", nullptr, {}, "99999999999999999999999", MAX_DESKTOP_SCALE},
+        {"no setting anywhere", nullptr, {}, nullptr, 1, {664, 764}},
+        {"MATE 200 % at 96 dpi", "Xft.dpi:\t192\n", {SCALE_2, DPI_192}, nullptr, 2, {1328, 1528}},
+        {"MATE 200 % at 100 dpi", "Xft.dpi:\t200\n", {SCALE_2, DPI_200}, nullptr, 2, {1328, 1528}},
+        {"MATE 200 % at 163 dpi", "Xft.dpi:\t326\n", {SCALE_2, DPI_326}, nullptr, 2, {1328, 1528}},
+        {"MATE 100 % at 100 dpi", "Xft.dpi:\t100\n", {SCALE_1, DPI_100}, nullptr, 1, {664, 764}},
+        {"Xfce 200 %", nullptr, {SCALE_2, DPI_192}, nullptr, 2, {1328, 1528}},
+        {"Xfce 150 %: Xft/DPI 144, factor 1", "Xft.dpi:\t144\n", {SCALE_1, DPI_144}, nullptr, 1.5, {996, 1146}},
+        {"Plasma 200 %: xrdb and xsettingsd", "Xft.dpi:\t192\n", {SCALE_2}, nullptr, 2, {1328, 1528}},
+        {"Plasma 150 %: xrdb alone", "Xft.dpi:\t144\n", {}, nullptr, 1.5, {996, 1146}},
+        {"i3 with Xft.dpi 192", "Xft.dpi:\t192\n", {}, nullptr, 2, {1328, 1528}},
+        {"GDK_SCALE=2 with Xft.dpi 96", "Xft.dpi:\t96\n", {}, "2", 2, {1328, 1528}},
+        {"Xft.dpi 144.5 alone", "Xft.dpi:\t144.5\n", {}, nullptr, 144.5 / 96, {999, 1150}},
+        {"XSETTINGS alone", nullptr, {SCALE_2}, nullptr, 2, {1328, 1528}},
+        {"GDK_SCALE alone", nullptr, {}, "2", 2, {1328, 1528}},
+        {"GDK_SCALE over the scaling factor", nullptr, {SCALE_2}, "3", 3, {1992, 2292}},
+        {"GDK_SCALE=1 over the scaling factor leaves it to Xft.dpi",
+         "Xft.dpi:\t144\n",
+         {SCALE_2},
+         "1",
+         1.5,
+         {996, 1146}},
+        {"the resource over Xft/DPI", "Xft.dpi:\t120\n", {DPI_192}, nullptr, 1.25, {830, 955}},
+        {"4 % above 2 is 2", "Xft.dpi:\t200\n", {}, nullptr, 2, {1328, 1528}},
+        {"4 % below 2 is 2", "Xft.dpi:\t184\n", {}, nullptr, 2, {1328, 1528}},
+        {"10 % above 1 is kept", "Xft.dpi:\t105.6\n", {}, nullptr, 1.1, {730, 840}},
+        {"a nonsense Xft.dpi passes to Xft/DPI", "Xft.dpi:\t0\n", {DPI_144}, nullptr, 1.5, {996, 1146}},
+        {"a nonsense scaling factor passes to GDK_SCALE", nullptr, {SCALE_AS_TEXT}, "2", 2, {1328, 1528}},
+        {"a nonsense GDK_SCALE passes to the scaling factor", nullptr, {SCALE_2}, "abc", 2, {1328, 1528}},
+        {"nonsense everywhere", "Xft.dpi:\tabc\n", {SCALE_NEGATIVE}, "abc", 1, {664, 764}},
+        {"GDK_SCALE=0", nullptr, {}, "0", 1, {664, 764}},
+        {"GDK_SCALE=-2", nullptr, {}, "-2", 1, {664, 764}},
+        {"below one is held at one", "Xft.dpi:\t72\n", {}, nullptr, 1, {664, 764}},
+        {"an absurd Xft.dpi is held at the most", "Xft.dpi:\t96000\n", {}, nullptr, MAX_DESKTOP_SCALE, {6640, 7640}},
+        {"an absurd GDK_SCALE is held at the most",
+         nullptr,
+         {},
+         "99999999999999999999999",
+         MAX_DESKTOP_SCALE,
+         {6640, 7640}},
     };
     return cases;
 }
 
-TEST(DesktopScale, IsTheFirstSourceThatGivesOneInSdl3sOrder) {
+TEST(DesktopScale, IsTheWindowScaleElseTheTextDensity) {
     for (const ScaleCase& c : scale_cases()) {
         SCOPED_TRACE(c.name);
         const std::vector<uint8_t> bytes = Property(false).with(c.settings);
-        const DesktopScaleSources sources = {c.resources,
+        const DesktopScaleSources sources = {resource_dpi(c.resources),
                                              c.settings.empty() ? nullptr : bytes.data(),
                                              c.settings.empty() ? 0 : bytes.size(),
                                              c.gdk_scale};
         EXPECT_DOUBLE_EQ(desktop_scale(sources), c.want);
+        App app = {};
+        app.game.size = 32;
+        app.desktop_scale = desktop_scale(sources);
+        compute_layout(app);
+        const WindowSize got = scaled_window_size(app);
+        EXPECT_EQ(got.w, c.window.w);
+        EXPECT_EQ(got.h, c.window.h);
     }
 }
 

@@ -73,9 +73,10 @@ const Case CASES[] = {
     {"NoSetting", SCREEN_4K, nullptr, nullptr, nullptr, 1, AT_1},
     {"ScaleOf1", SCREEN_4K, "Xft.dpi:\t96\n", nullptr, nullptr, 1, AT_1},
     {"NonsenseEverywhere", SCREEN_4K, "Xft.dpi:\t0\n", "Gdk/WindowScalingFactor 0\n", "abc", 1, AT_1},
-    // Xft.dpi comes first, then XSETTINGS, then GDK_SCALE.
-    {"XftDpiBeforeXsettings", SCREEN_4K, "Xft.dpi:\t144\n", "Gdk/WindowScalingFactor 2\n", nullptr, 0, AT_1_5},
-    {"XsettingsBeforeGdkScale", SCREEN_4K, nullptr, "Gdk/WindowScalingFactor 2\n", "3", 2, AT_2},
+    // A window scale above 1 comes first, GDK_SCALE before XSETTINGS; then the text density.
+    {"WindowScaleBeforeXftDpi", SCREEN_4K, "Xft.dpi:\t144\n", "Gdk/WindowScalingFactor 2\n", nullptr, 2, AT_2},
+    {"GdkScaleBeforeXsettings", SCREEN_4K, nullptr, "Gdk/WindowScalingFactor 3\n", "2", 2, AT_2},
+    {"XftDpiNearAWholeNumber", SCREEN_4K, "Xft.dpi:\t200\n", nullptr, nullptr, 2, AT_2},
     // Twice the layout does not fit: the largest size of its proportions that does, filtered.
     {"XftDpi192On1920x1200", "1920x1200x24", "Xft.dpi:\t192\n", nullptr, nullptr, 0, FITTED_AT_2},
 };
