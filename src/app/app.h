@@ -16,6 +16,8 @@ constexpr int32_t MAX_TICKS_PER_FRAME = 4;
 // on waking.
 constexpr int HIDDEN_WAIT_MS = 100;
 
+enum SizeCheck : uint8_t { SIZE_CHECK_NONE, SIZE_CHECK_ASKED, SIZE_CHECK_RUNNING };
+
 struct WindowSize {
     int32_t w;
     int32_t h;
@@ -31,6 +33,11 @@ struct App {
     int32_t window_h;
     // The size last given to SDL for the window, which the window manager may override.
     WindowSize asked_size;
+    // Whether the X server's size of the window is still to be compared with SDL's after the
+    // last size asked for (window_fit.h), since when, and when it last was.
+    uint8_t size_check_due;
+    uint32_t size_asked_ms;
+    uint32_t size_checked_ms;
     // The X11 desktop's scale, read once at start-up (desktop_scale.h); the window is asked
     // for at the layout's size times it. 0, never read, counts as 1.
     double desktop_scale;

@@ -33,6 +33,7 @@ static void run_pass(App& app, uint32_t& anchor, WindowBorders& borders) {
     drain_events(app);
     refit_on_new_borders(app, borders);
     const uint32_t now = SDL_GetTicks();
+    follow_held_window_size(app, now);
     repeat_held_keys(app, now);
     run_due_ticks(app, now, anchor);
     if (app.hidden) {
@@ -72,6 +73,7 @@ int run() {
         return 1;
     }
     app.asked_size = size;
+    note_size_asked(app);
     app.renderer = create_renderer(app.window);
     if (app.renderer == nullptr) {
         fprintf(stderr, "SDL_CreateRenderer: %s\n", SDL_GetError());

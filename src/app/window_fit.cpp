@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "app/window_fit.h"
+#include "app/x11_display.h"
 
 // A display SDL cannot measure does not shrink the window.
 constexpr SDL_Rect UNMEASURED_AREA = {0, 0, INT_MAX / 4, INT_MAX / 4};
@@ -135,6 +136,28 @@ static WindowSize fit_to_window_display(const App& app, const WindowBorders& bor
 static void ask_for_window_size(App& app, const WindowSize& size) {
     SDL_SetWindowSize(app.window, size.w, size.h);
     app.asked_size = size;
+    note_size_asked(app);
+}
+
+void note_size_asked(App& app) { app.size_check_due = SIZE_CHECK_ASKED; }
+
+// Long enough for a loaded window manager's answer; each comparison is a round trip to the X
+// server, so they are spaced and stop.
+constexpr uint32_t SIZE_CHECK_SPAN_MS = 1500;
+constexpr uint32_t SIZE_CHECK_EVERY_MS = 50;
+
+// The span is counted from the first pass after the ask, which reads the clock anyway.
+void follow_held_window_size(App& app, const uint32_t now) {
+    if (app.size_check_due == SIZE_CHECK_ASKED) {
+        app.size_asked_ms = now;
+        app.size_checked_ms = now;
+        app.size_check_due = SIZE_CHECK_RUNNING;
+        return;
+    }
+    if (app.size_check_due != SIZE_CHECK_RUNNING || now - app.size_checked_ms < SIZE_CHECK_EVERY_MS) return;
+    app.size_checked_ms = now;
+    if (now - app.size_asked_ms > SIZE_CHECK_SPAN_MS) app.size_check_due = SIZE_CHECK_NONE;
+    follow_x11_window_size(app.window);
 }
 
 // Sets the size even when unchanged, so that a press of the size in play also puts

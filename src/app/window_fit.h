@@ -40,3 +40,9 @@ void keep_window_on_screen(App& app, const WindowBorders& borders);
 void fit_window_to_display(App& app, const WindowBorders& borders);
 // Refits the window when the decorations differ from the known ones, and remembers them.
 void refit_on_new_borders(App& app, WindowBorders& known);
+// Starts the comparisons below, as every size asked for does; run also for the window's first size.
+void note_size_asked(App& app);
+// For a while after each size asked for, compares the X server's size of the window with SDL's
+// and makes SDL take the server's: a window manager that keeps its own size for a fixed-size
+// window (a tile of i3's) may never tell SDL 2, which then draws into a part of the window.
+void follow_held_window_size(App& app, uint32_t now);

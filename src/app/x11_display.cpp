@@ -9,6 +9,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 
+#include <SDL.h>
+#include <SDL_syswm.h>
+
 #include "app/desktop_scale.h"
 #include "app/x11_display.h"
 
@@ -70,4 +73,57 @@ double read_x11_desktop_scale() {
     if (settings != nullptr) XFree(settings);
     XCloseDisplay(display);
     return scale;
+}
+
+// A ConfigureNotify as a window manager sends one in place of a change it does not make:
+// synthetic, the window's place in root coordinates.
+static void send_configure(Display* const display, const Window window, const int x, const int y, const unsigned width,
+                           const unsigned height) {
+    XEvent event = {};
+    event.xconfigure.type = ConfigureNotify;
+    event.xconfigure.display = display;
+    event.xconfigure.event = window;
+    event.xconfigure.window = window;
+    event.xconfigure.x = x;
+    event.xconfigure.y = y;
+    event.xconfigure.width = static_cast<int>(width);
+    event.xconfigure.height = static_cast<int>(height);
+    event.xconfigure.above = None;
+    XSendEvent(display, window, False, StructureNotifyMask, &event);
+}
+
+// SDL 2 hears of a new size only from a ConfigureNotify of a size other than the last one it
+// heard, and a tiling manager's answer repeats the tile's. So the size SDL took is told first,
+// then the real one, which SDL takes as a resize; and if the manager applies the size asked for
+// after all, its own ConfigureNotify differs from the last one told and SDL takes that in turn.
+bool follow_x11_window_size(SDL_Window* const window) {
+    // Asked of any other driver, SDL would set an error message.
+    const char* const driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || SDL_strcmp(driver, "x11") != 0) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* const display = info.info.x11.display;
+    const Window xwindow = info.info.x11.window;
+    Window root = None;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    if (XGetGeometry(display, xwindow, &root, &x, &y, &width, &height, &border, &depth) == 0) return false;
+    int sdl_w = 0;
+    int sdl_h = 0;
+    SDL_GetWindowSize(window, &sdl_w, &sdl_h);
+    if (sdl_w <= 0 || sdl_h <= 0 || (width == static_cast<unsigned>(sdl_w) && height == static_cast<unsigned>(sdl_h)))
+        return false;
+    Window child = None;
+    int root_x = 0;
+    int root_y = 0;
+    if (XTranslateCoordinates(display, xwindow, root, 0, 0, &root_x, &root_y, &child) == 0) return false;
+    send_configure(display, xwindow, root_x, root_y, static_cast<unsigned>(sdl_w), static_cast<unsigned>(sdl_h));
+    send_configure(display, xwindow, root_x, root_y, width, height);
+    XFlush(display);
+    return true;
 }
