@@ -203,17 +203,15 @@ std::string unserved_display() {
 static int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
 // Xvfb writes its display number to the descriptor once it accepts clients.
-bool start_x_server(XServer& server, const std::string& screen) {
+bool start_x_server(XServer& server, const std::string& screen, const std::vector<std::string>& options) {
     server.folder = make_temp_folder();
     int ready[2];
     if (pipe(ready) != 0) return false;
     const std::string ready_fd = std::to_string(ready[1]);
-    server.process =
-        start_child_closing({"Xvfb", "-displayfd", ready_fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
-                            {},
-                            server.folder,
-                            "xvfb",
-                            ready[0]);
+    std::vector<std::string> argv = {
+        "Xvfb", "-displayfd", ready_fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    server.process = start_child_closing(argv, {}, server.folder, "xvfb", ready[0]);
     close(ready[1]);
     std::string number;
     const bool announced = server.process.pid > 0 && wait_until(milliseconds(10000), [&] {

@@ -84,8 +84,9 @@ struct XServer {
 // A display name of the form ":N" that no X server on this machine serves.
 std::string unserved_display();
 
-// screen is Xvfb's WIDTHxHEIGHTxDEPTH.
-bool start_x_server(XServer& server, const std::string& screen = "1280x1024x24");
+// screen is Xvfb's WIDTHxHEIGHTxDEPTH; options go to Xvfb as they are (-dpi 100, say).
+bool start_x_server(XServer& server, const std::string& screen = "1280x1024x24",
+                    const std::vector<std::string>& options = {});
 void stop_x_server(XServer& server);
 
 // Openbox on the server, ready once it handles every window that is mapped from then on.
