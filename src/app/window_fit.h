@@ -44,5 +44,5 @@ void refit_on_new_borders(App& app, WindowBorders& known);
 void note_size_asked(App& app);
 // For a while after each size asked for, compares the X server's size of the window with SDL's
 // and makes SDL take the server's: a window manager that keeps its own size for a fixed-size
-// window (a tile of i3's) may never tell SDL 2, which then draws into a part of the window.
+// window (a tile of i3's) may never tell SDL 2.26, which then draws into a part of the window.
 void follow_held_window_size(App& app, uint32_t now);

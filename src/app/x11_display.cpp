@@ -92,8 +92,9 @@ static void send_configure(Display* const display, const Window window, const in
     XSendEvent(display, window, False, StructureNotifyMask, &event);
 }
 
-// SDL 2 hears of a new size only from a ConfigureNotify of a size other than the last one it
-// heard, and a tiling manager's answer repeats the tile's. So the size SDL took is told first,
+// SDL 2.26 takes the size asked for as the window's when the manager keeps its own, and hears of
+// a new size only from a ConfigureNotify of a size other than the last one it heard, while a
+// tiling manager's answer repeats the tile's. So the size SDL took is told first,
 // then the real one, which SDL takes as a resize; and if the manager applies the size asked for
 // after all, its own ConfigureNotify differs from the last one told and SDL takes that in turn.
 bool follow_x11_window_size(SDL_Window* const window) {
