@@ -150,7 +150,7 @@ double text_density_scale(const DesktopScaleSources& sources) {
 
 double desktop_scale(const DesktopScaleSources& sources) {
     const int32_t window = window_scale(sources);
-    double scale = window > 1 ? window : text_density_scale(sources);
+    const double scale = window > 1 ? window : text_density_scale(sources);
     if (scale < 1) return 1;
     return scale > MAX_DESKTOP_SCALE ? MAX_DESKTOP_SCALE : scale;
 }
