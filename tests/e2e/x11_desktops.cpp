@@ -74,7 +74,6 @@ std::vector<unsigned char> property_bytes(Display* d, Window w, Atom property, A
 }
 
 unsigned long root_cardinal(Display* d, const char* name, Atom type, bool& found) {
-    const std::vector<unsigned char> none;
     Atom actual = None;
     int format = 0;
     unsigned long count = 0;
