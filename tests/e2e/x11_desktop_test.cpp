@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -33,9 +34,9 @@ constexpr WindowSizes AT_1 = {{{664, 764}, {744, 844}, {728, 828}, {664, 764}}};
 struct DesktopCase {
     const char* name;
     X11DesktopSetup setup;
-    // What the desktop's daemon is to have published: the Xft.dpi resource (null for none) and
-    // XSETTINGS Gdk/WindowScalingFactor (0 for no XSETTINGS manager).
-    const char* resource_dpi;
+    // What the desktop's daemon is to have published: the Xft.dpi resource ("" for none; either
+    // of two where the releases differ) and XSETTINGS Gdk/WindowScalingFactor (0 for no manager).
+    std::vector<std::string> resource_dpi;
     int32_t scaling_factor;
     int32_t scale;  // a whole-number scale the frame shows at, pixel for pixel; 0 for another
     WindowSizes window;
@@ -45,15 +46,16 @@ void PrintTo(const DesktopCase& c, std::ostream* out) { *out << c.name; }
 
 const DesktopCase CASES[] = {
     // MATE writes Xft.dpi as its X server's dpi times its window scale.
-    {"Mate200PercentAt100Dpi", {X11_MATE, 100, 2, 0}, "200", 2, 2, AT_2},
-    {"Mate100PercentAt100Dpi", {X11_MATE, 100, 1, 0}, "100", 1, 1, AT_1},
-    {"I3XftDpi192", {X11_I3, 0, 1, 192}, "192", 0, 2, AT_2},
-    {"I3XftDpi144", {X11_I3, 0, 1, 144}, "144", 0, 0, AT_1_5},
-    {"Xfce200Percent", {X11_XFCE, 0, 2, 0}, nullptr, 2, 2, AT_2},
-    {"Xfce150PercentXftDpi", {X11_XFCE, 0, 1, 144}, "144", 1, 0, AT_1_5},
-    {"GnomeX11At200Percent", {X11_GNOME, 0, 2, 0}, "192", 2, 2, AT_2},
-    {"KwinX11Plasma200Percent", {X11_KWIN, 0, 2, 0}, "192", 2, 2, AT_2},
-    {"KwinX11Plasma150Percent", {X11_KWIN, 0, 1, 144}, "144", 1, 0, AT_1_5},
+    {"Mate200PercentAt100Dpi", {X11_MATE, 100, 2, 0}, {"200"}, 2, 2, AT_2},
+    {"Mate100PercentAt100Dpi", {X11_MATE, 100, 1, 0}, {"100"}, 1, 1, AT_1},
+    {"I3XftDpi192", {X11_I3, 0, 1, 192}, {"192"}, 0, 2, AT_2},
+    {"I3XftDpi144", {X11_I3, 0, 1, 144}, {"144"}, 0, 0, AT_1_5},
+    // Xfce 4.18 writes no Xft.dpi at 200 %, Xfce 4.20 writes 96.
+    {"Xfce200Percent", {X11_XFCE, 0, 2, 0}, {"", "96"}, 2, 2, AT_2},
+    {"Xfce150PercentXftDpi", {X11_XFCE, 0, 1, 144}, {"144"}, 1, 0, AT_1_5},
+    {"GnomeX11At200Percent", {X11_GNOME, 0, 2, 0}, {"192"}, 2, 2, AT_2},
+    {"KwinX11Plasma200Percent", {X11_KWIN, 0, 2, 0}, {"192"}, 2, 2, AT_2},
+    {"KwinX11Plasma150Percent", {X11_KWIN, 0, 1, 144}, {"144"}, 1, 0, AT_1_5},
 };
 
 class OnX11Desktop : public ::testing::TestWithParam<DesktopCase> {
@@ -65,7 +67,7 @@ protected:
         const PublishedSettings published = published_settings(session);
         RecordProperty("desktop", std::string(x11_desktop_name(c.setup.desktop)) + " " + session.version);
         RecordProperty("published", describe(published));
-        EXPECT_EQ(published.resource_dpi, c.resource_dpi == nullptr ? "" : c.resource_dpi)
+        EXPECT_NE(std::find(c.resource_dpi.begin(), c.resource_dpi.end(), published.resource_dpi), c.resource_dpi.end())
             << "Xft.dpi; published " << describe(published);
         if (c.scaling_factor == 0) {
             EXPECT_FALSE(published.has_manager) << describe(published);

@@ -230,7 +230,11 @@ std::string start_mate(X11DesktopSession& session) {
         !run(session, {"gsettings", "set", "org.mate.Marco.general", "num-workspaces", "2"}))
         return "gsettings could not set MATE's settings";
     session.version = first_line_of(session, {"marco", "--version"});
-    session.settings_daemon = start_in_session(session, {"mate-settings-daemon"}, "mate-settings-daemon");
+    // On the PATH up to Debian 12, among the helpers from Debian 13.
+    const char* const daemon = std::filesystem::exists("/usr/libexec/mate-settings-daemon")
+                                   ? "/usr/libexec/mate-settings-daemon"
+                                   : "mate-settings-daemon";
+    session.settings_daemon = start_in_session(session, {daemon}, "mate-settings-daemon");
     session.window_manager = start_in_session(session, {"marco", "--replace"}, "marco");
     return std::string();
 }
