@@ -39,6 +39,8 @@ struct DesktopSession {
     int32_t logical_w = 0;
     int32_t logical_h = 0;
     int32_t top_bar = 0;
+    // GNOME only: the first notice of the shell's own seen up as a shot was taken, "TITLE: BODY".
+    std::string notice;
 };
 
 // Returns an empty string once the compositor shows its output at the asked scale, else what failed.
@@ -66,7 +68,8 @@ struct DesktopWindow {
 DesktopWindow desktop_window_of(DesktopSession& session, pid_t pid);
 // Gives the window the keyboard focus, as a click on it would; true once it has it.
 bool desktop_focus(DesktopSession& session, pid_t pid);
-// The whole output, in output pixels.
+// The whole output, in output pixels; a notice of GNOME Shell's own up just after it is kept in
+// session.notice.
 bool desktop_screenshot(DesktopSession& session, Shot& shot);
 
 enum Key : uint8_t { KEY_ESCAPE, KEY_1, KEY_2, KEY_3 };

@@ -250,6 +250,7 @@ std::string tail(const std::string& text) {
 class DesktopWindowTest : public ::testing::TestWithParam<Case> {
 protected:
     void TearDown() override {
+        EXPECT_EQ(session.notice, "") << "gnome-shell showed a notice of its own as the shots were taken";
         stop_child(game);
         stop_desktop_session(session);
     }
