@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "wayland_session.h"
@@ -217,15 +218,19 @@ bool point_at_shell_window(const XServer& server) {
     return true;
 }
 
-// GNOME Shell's own notice, "TITLE: BODY", while its banner is up or waiting in line to come
-// up; empty while none is. Only plain letters, digits and punctuation are kept: a quote would end
-// the answer's text, and gdbus reads backslashes in the script as escapes.
+// The first notice of GNOME Shell's own, "TITLE: BODY", that it has shown or queued since the
+// first call, which sets a watch on its message tray; empty while there is none. Only plain
+// letters, digits and punctuation are kept: a quote would end the answer's text, and gdbus reads
+// backslashes in the script as escapes.
 bool shell_notice(const DesktopSession& session, std::string& notice) {
-    return shell_eval(
-        session,
-        "const t = Main.messageTray; const n = t._notification || t._notificationQueue[0]; "
-        "n ? [n.title, n.body ?? n.bannerBodyText].join(': ').replace(/[^A-Za-z0-9 .,:;!?()-]/g, '') : ''",
-        notice);
+    return shell_eval(session,
+                      "const t = Main.messageTray; if (!globalThis.quarantileWatch) { const note = () => { "
+                      "const n = t._notification || t._notificationQueue[0]; if (n && !globalThis.quarantileNotice) "
+                      "globalThis.quarantileNotice = [n.title, n.body ?? n.bannerBodyText].join(': ')"
+                      ".replace(/[^A-Za-z0-9 .,:;!?()-]/g, ''); }; "
+                      "globalThis.quarantileWatch = t.connect('queue-changed', note); note(); } "
+                      "globalThis.quarantileNotice ?? ''",
+                      notice);
 }
 
 bool png_to_shot(const DesktopSession& session, const std::string& png, Shot& shot) {
@@ -317,17 +322,17 @@ std::string start_gnome(DesktopSession& session, const Owner& owner) {
         return "no window of gnome-shell's on its X server";
     // The shell's notices come as it finishes starting up; a banner over the screen would be
     // read in place of the game, so the session is ready only after a while with none.
+    const std::string unasked = "gnome-shell did not say whether it showed a notice of its own";
     std::string notice;
-    bool asked = true;
-    wait_until(NOTICE_QUIET, [&] {
-        asked = shell_notice(session, notice);
-        return !asked || !notice.empty();
-    });
-    if (!asked) return "gnome-shell did not say whether a notice of its own is up";
+    if (!shell_notice(session, notice)) return unasked;
+    if (notice.empty()) {
+        std::this_thread::sleep_for(NOTICE_QUIET);
+        if (!shell_notice(session, notice)) return unasked;
+    }
     if (!notice.empty()) {
         Shot kept;
         gnome_screenshot(session, kept);
-        return "gnome-shell shows a notice of its own over the screen, \"" + notice +
+        return "gnome-shell showed a notice of its own over the screen as it started, \"" + notice +
                "\": a notice it shows once is to be recorded as shown before it starts, as its lock warning is";
     }
     return std::string();
@@ -518,11 +523,12 @@ bool desktop_focus(DesktopSession& session, pid_t pid) {
 }
 
 bool desktop_screenshot(DesktopSession& session, Shot& shot) {
-    if (session.screen.desktop == KWIN) return kwin_screenshot(session, shot);
-    if (!gnome_screenshot(session, shot)) return false;
-    std::string notice;
-    if (session.notice.empty() && shell_notice(session, notice)) session.notice = notice;
-    return true;
+    return session.screen.desktop == GNOME ? gnome_screenshot(session, shot) : kwin_screenshot(session, shot);
+}
+
+bool desktop_notice(const DesktopSession& session, std::string& notice) {
+    notice.clear();
+    return session.screen.desktop != GNOME || shell_notice(session, notice);
 }
 
 bool desktop_press(DesktopSession& session, Key key) {

@@ -39,8 +39,6 @@ struct DesktopSession {
     int32_t logical_w = 0;
     int32_t logical_h = 0;
     int32_t top_bar = 0;
-    // GNOME only: the first notice of the shell's own seen up as a shot was taken, "TITLE: BODY".
-    std::string notice;
 };
 
 // Returns an empty string once the compositor shows its output at the asked scale, else what failed.
@@ -68,9 +66,11 @@ struct DesktopWindow {
 DesktopWindow desktop_window_of(DesktopSession& session, pid_t pid);
 // Gives the window the keyboard focus, as a click on it would; true once it has it.
 bool desktop_focus(DesktopSession& session, pid_t pid);
-// The whole output, in output pixels; a notice of GNOME Shell's own up just after it is kept in
-// session.notice.
+// The whole output, in output pixels.
 bool desktop_screenshot(DesktopSession& session, Shot& shot);
+// The first notice of the desktop's own that it has shown over the screen since the session was
+// ready, "TITLE: BODY", or empty; false where the desktop could not be asked.
+bool desktop_notice(const DesktopSession& session, std::string& notice);
 
 enum Key : uint8_t { KEY_ESCAPE, KEY_1, KEY_2, KEY_3 };
 // One key pressed and released on the seat, as a keyboard would.

@@ -250,7 +250,11 @@ std::string tail(const std::string& text) {
 class DesktopWindowTest : public ::testing::TestWithParam<Case> {
 protected:
     void TearDown() override {
-        EXPECT_EQ(session.notice, "") << "gnome-shell showed a notice of its own as the shots were taken";
+        std::string notice;
+        if (session_ready) {
+            EXPECT_TRUE(desktop_notice(session, notice)) << "could not ask the desktop for notices of its own";
+            EXPECT_EQ(notice, "") << "the desktop showed a notice of its own over the screen during the case";
+        }
         stop_child(game);
         stop_desktop_session(session);
     }
@@ -258,6 +262,7 @@ protected:
     void start_game() {
         const std::string failed = start_desktop_session(session, GetParam().screen);
         ASSERT_EQ(failed, "");
+        session_ready = true;
         EnvEdits edits = desktop_client_env(session);
         // In a sanitizer build, the system's graphics libraries keep allocations that
         // SDL_Quit does not return; the game itself allocates nothing.
@@ -410,6 +415,7 @@ protected:
     }
 
     DesktopSession session;
+    bool session_ready = false;
     Child game;
     DesktopWindow window;
     Shot shot;
@@ -450,7 +456,7 @@ TEST_P(DesktopWindowTest, EveryBoardsDecoratedWindowFitsBelowTheTopBarWithTheFra
         EXPECT_TRUE(frame_fills_window(l));
         std::cout << "[ measured ] the faintest frame line came " << lowest_line_share << " of the way to its colour"
                   << std::endl;
-        const bool legible = title_is_legible(l);
+        const ::testing::AssertionResult legible = title_is_legible(l);
         if (compositor_rescales_the_buffer(GetParam().screen)) {
             std::cout << "[ not held ] the title's legibility: SDL before 2.0.22 sees only KWin's whole-number "
                          "output scale, and KWin's QPainter scene shrinks its buffer by nearest pixels"
