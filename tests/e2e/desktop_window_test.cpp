@@ -250,8 +250,8 @@ std::string tail(const std::string& text) {
 class DesktopWindowTest : public ::testing::TestWithParam<Case> {
 protected:
     void TearDown() override {
-        std::string notice;
         if (session_ready) {
+            std::string notice;
             EXPECT_TRUE(desktop_notice(session, notice)) << "could not ask the desktop for notices of its own";
             EXPECT_EQ(notice, "") << "the desktop showed a notice of its own over the screen during the case";
         }
