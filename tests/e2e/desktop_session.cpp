@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "wayland_session.h"
@@ -16,6 +17,7 @@ namespace {
 
 const milliseconds START_DEADLINE(30000);
 const milliseconds COMMAND_DEADLINE(10000);
+const milliseconds NOTICE_QUIET(2000);
 const char* const SOCKET_NAME = "wayland-quarantile";
 // Every window KWin manages, in KWin 6's words or else KWin 5's.
 const char* const KWIN_WINDOWS = "(workspace.windowList ? workspace.windowList() : workspace.clientList())";
@@ -216,6 +218,52 @@ bool point_at_shell_window(const XServer& server) {
     return true;
 }
 
+// The first notice of GNOME Shell's own, "TITLE: BODY", that it has shown or queued since the
+// first call, which sets a watch on its message tray; empty while there is none. Only plain
+// letters, digits and punctuation are kept: a quote would end the answer's text, and gdbus reads
+// backslashes in the script as escapes.
+bool shell_notice(const DesktopSession& session, std::string& notice) {
+    return shell_eval(session,
+                      "const t = Main.messageTray; if (!globalThis.quarantileWatch) { const note = () => { "
+                      "const n = t._notification || t._notificationQueue[0]; if (n && !globalThis.quarantileNotice) "
+                      "globalThis.quarantileNotice = [n.title, n.body ?? n.bannerBodyText].join(': ')"
+                      ".replace(/[^A-Za-z0-9 .,:;!?()-]/g, ''); }; "
+                      "globalThis.quarantileWatch = t.connect('queue-changed', note); note(); } "
+                      "globalThis.quarantileNotice ?? ''",
+                      notice);
+}
+
+bool png_to_shot(const DesktopSession& session, const std::string& png, Shot& shot) {
+    const std::string ppm = session.folder + "/shot.ppm";
+    if (run_command({"convert", png, "-depth", "8", "ppm:" + ppm}, {}, COMMAND_DEADLINE) != 0) return false;
+    return parse_ppm(read_file(ppm), shot);
+}
+
+bool gnome_screenshot(DesktopSession& session, Shot& shot) {
+    const std::string png = session.folder + "/shot.png";
+    std::filesystem::remove(png);
+    std::string out;
+    if (!capture({"gdbus",
+                  "call",
+                  "--session",
+                  "--dest",
+                  "org.gnome.Shell",
+                  "--object-path",
+                  "/org/gnome/Shell/Screenshot",
+                  "--method",
+                  "org.gnome.Shell.Screenshot.Screenshot",
+                  "false",
+                  "false",
+                  png},
+                 bus_env(session),
+                 session.folder,
+                 out) ||
+        !png_to_shot(session, png, shot))
+        return false;
+    keep_shot(shot, "gnome-shell");
+    return true;
+}
+
 // Headless mutter gives its seat no keyboard: it opens no input devices, and its
 // virtual ones (remote desktop, Clutter's) carry no capabilities, so no client
 // ever gets a wl_keyboard. Its nested backend takes the keys of its X window.
@@ -229,6 +277,11 @@ std::string start_gnome(DesktopSession& session, const Owner& owner) {
     if (!write_text(session.folder + "/config/glib-2.0/settings/keyfile",
                     "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n"))
         return "could not write the settings";
+    // Without GNOME's display manager the shell can lock no screen, and says so once per data
+    // folder in a banner over the top of the screen for seconds; each session's folder is new.
+    std::filesystem::create_directories(session.folder + "/data/gnome-shell", ignored);
+    if (!write_text(session.folder + "/data/gnome-shell/lock-warning-shown", ""))
+        return "could not record the lock warning as shown";
     if (!hand_over(owner, session.folder)) return "could not hand over the folder";
     EnvEdits edits = compositor_env(session);
     edits.insert(edits.end(),
@@ -267,6 +320,21 @@ std::string start_gnome(DesktopSession& session, const Owner& owner) {
     if (n[3] != std::lround(s.scale * 100)) return "gnome-shell runs at scale " + answer;
     if (!wait_until(START_DEADLINE, [&] { return point_at_shell_window(session.x_server); }))
         return "no window of gnome-shell's on its X server";
+    // The shell's notices come as it finishes starting up; a banner over the screen would be
+    // read in place of the game, so the session is ready only after a while with none.
+    const std::string unasked = "gnome-shell did not say whether it showed a notice of its own";
+    std::string notice;
+    if (!shell_notice(session, notice)) return unasked;
+    if (notice.empty()) {
+        std::this_thread::sleep_for(NOTICE_QUIET);
+        if (!shell_notice(session, notice)) return unasked;
+    }
+    if (!notice.empty()) {
+        Shot kept;
+        gnome_screenshot(session, kept);
+        return "gnome-shell showed a notice of its own over the screen as it started, \"" + notice +
+               "\": a notice it shows once is to be recorded as shown before it starts, as its lock warning is";
+    }
     return std::string();
 }
 
@@ -360,35 +428,6 @@ std::string start_kwin(DesktopSession& session, const Owner& owner) {
                std::to_string(session.logical_h) + " in " + std::to_string(pixels_w) + " x " +
                std::to_string(pixels_h) + " pixels, not at scale " + scale_text(s.scale);
     return std::string();
-}
-
-bool png_to_shot(const DesktopSession& session, const std::string& png, Shot& shot) {
-    const std::string ppm = session.folder + "/shot.ppm";
-    if (run_command({"convert", png, "-depth", "8", "ppm:" + ppm}, {}, COMMAND_DEADLINE) != 0) return false;
-    return parse_ppm(read_file(ppm), shot);
-}
-
-bool gnome_screenshot(DesktopSession& session, Shot& shot) {
-    const std::string png = session.folder + "/shot.png";
-    std::filesystem::remove(png);
-    std::string out;
-    if (!capture({"gdbus",
-                  "call",
-                  "--session",
-                  "--dest",
-                  "org.gnome.Shell",
-                  "--object-path",
-                  "/org/gnome/Shell/Screenshot",
-                  "--method",
-                  "org.gnome.Shell.Screenshot.Screenshot",
-                  "false",
-                  "false",
-                  png},
-                 bus_env(session),
-                 session.folder,
-                 out))
-        return false;
-    return png_to_shot(session, png, shot);
 }
 
 // The nested output's window, read back from the X server it draws into.
@@ -485,6 +524,11 @@ bool desktop_focus(DesktopSession& session, pid_t pid) {
 
 bool desktop_screenshot(DesktopSession& session, Shot& shot) {
     return session.screen.desktop == GNOME ? gnome_screenshot(session, shot) : kwin_screenshot(session, shot);
+}
+
+bool desktop_notice(const DesktopSession& session, std::string& notice) {
+    notice.clear();
+    return session.screen.desktop != GNOME || shell_notice(session, notice);
 }
 
 bool desktop_press(DesktopSession& session, Key key) {

@@ -68,6 +68,9 @@ DesktopWindow desktop_window_of(DesktopSession& session, pid_t pid);
 bool desktop_focus(DesktopSession& session, pid_t pid);
 // The whole output, in output pixels.
 bool desktop_screenshot(DesktopSession& session, Shot& shot);
+// The first notice of the desktop's own that it has shown over the screen since the session was
+// ready, "TITLE: BODY", or empty; false where the desktop could not be asked.
+bool desktop_notice(const DesktopSession& session, std::string& notice);
 
 enum Key : uint8_t { KEY_ESCAPE, KEY_1, KEY_2, KEY_3 };
 // One key pressed and released on the seat, as a keyboard would.

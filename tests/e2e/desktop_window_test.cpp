@@ -250,6 +250,11 @@ std::string tail(const std::string& text) {
 class DesktopWindowTest : public ::testing::TestWithParam<Case> {
 protected:
     void TearDown() override {
+        if (session_ready) {
+            std::string notice;
+            EXPECT_TRUE(desktop_notice(session, notice)) << "could not ask the desktop for notices of its own";
+            EXPECT_EQ(notice, "") << "the desktop showed a notice of its own over the screen during the case";
+        }
         stop_child(game);
         stop_desktop_session(session);
     }
@@ -257,6 +262,7 @@ protected:
     void start_game() {
         const std::string failed = start_desktop_session(session, GetParam().screen);
         ASSERT_EQ(failed, "");
+        session_ready = true;
         EnvEdits edits = desktop_client_env(session);
         // In a sanitizer build, the system's graphics libraries keep allocations that
         // SDL_Quit does not return; the game itself allocates nothing.
@@ -409,6 +415,7 @@ protected:
     }
 
     DesktopSession session;
+    bool session_ready = false;
     Child game;
     DesktopWindow window;
     Shot shot;
@@ -449,7 +456,7 @@ TEST_P(DesktopWindowTest, EveryBoardsDecoratedWindowFitsBelowTheTopBarWithTheFra
         EXPECT_TRUE(frame_fills_window(l));
         std::cout << "[ measured ] the faintest frame line came " << lowest_line_share << " of the way to its colour"
                   << std::endl;
-        const bool legible = title_is_legible(l);
+        const ::testing::AssertionResult legible = title_is_legible(l);
         if (compositor_rescales_the_buffer(GetParam().screen)) {
             std::cout << "[ not held ] the title's legibility: SDL before 2.0.22 sees only KWin's whole-number "
                          "output scale, and KWin's QPainter scene shrinks its buffer by nearest pixels"

@@ -351,9 +351,11 @@ bool wayland_screenshot(const WaylandSession& session, const SwayWindow& window,
     const std::string path = session.folder + "/shot.ppm";
     const std::string region = std::to_string(window.x) + "," + std::to_string(window.y) + " " +
                                std::to_string(window.width) + "x" + std::to_string(window.height);
-    if (run_command({"grim", "-t", "ppm", "-g", region, path}, wayland_client_env(session), COMMAND_DEADLINE) != 0)
+    if (run_command({"grim", "-t", "ppm", "-g", region, path}, wayland_client_env(session), COMMAND_DEADLINE) != 0 ||
+        !parse_ppm(read_file(path), shot))
         return false;
-    return parse_ppm(read_file(path), shot);
+    keep_shot(shot, "grim");
+    return true;
 }
 
 // Each wtype brings a keymap of its own, which the compositor hands the game before the first

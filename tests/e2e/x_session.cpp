@@ -410,7 +410,48 @@ static bool grab(Display* d, Window w, int32_t width, int32_t height, Shot& shot
 bool screenshot(Display* d, Window w, Shot& shot) {
     int32_t width = 0;
     int32_t height = 0;
-    return window_size(d, w, width, height) && grab(d, w, width, height, shot);
+    if (!window_size(d, w, width, height) || !grab(d, w, width, height, shot)) return false;
+    keep_shot(shot, "x11");
+    return true;
+}
+
+// Enough for the shots one check weighs together, few enough for a few full screens in memory.
+constexpr size_t KEPT_SHOTS = 6;
+
+static bool keeping_shots = false;
+static std::vector<KeptShot> kept_shots;
+static int32_t shots_taken = 0;
+
+void restart_kept_shots() {
+    keeping_shots = true;
+    kept_shots.clear();
+    shots_taken = 0;
+}
+
+void keep_shot(const Shot& shot, const char* source) {
+    if (!keeping_shots) return;
+    if (kept_shots.size() == KEPT_SHOTS) kept_shots.erase(kept_shots.begin());
+    kept_shots.push_back({shot, source, ++shots_taken});
+}
+
+std::vector<KeptShot> take_kept_shots() {
+    std::vector<KeptShot> taken;
+    taken.swap(kept_shots);
+    return taken;
+}
+
+bool save_png(const Shot& shot, const std::string& path) {
+    const std::string ppm = path + ".ppm";
+    {
+        std::ofstream out(ppm, std::ios::binary);
+        out << "P6\n" << shot.width << " " << shot.height << "\n255\n";
+        for (const Rgb c : shot.pixels) out << c.r << c.g << c.b;
+        if (!out) return false;
+    }
+    if (run_command({"convert", ppm, path}, {}, milliseconds(10000)) != 0) return false;
+    std::error_code ignored;
+    std::filesystem::remove(ppm, ignored);
+    return true;
 }
 
 // The header band's colour, in its top-left corner whatever the window's scale; under a

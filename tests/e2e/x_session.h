@@ -112,6 +112,21 @@ struct Shot {
     Rgb at(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
+// The last few shots the screenshot calls of the harnesses took, for a failed check to save:
+// kept only in a test binary that saves them.
+struct KeptShot {
+    Shot shot;
+    std::string source;  // the tool that took it
+    int32_t number;      // counted from the last restart
+};
+// Keeps shots from now on, afresh and numbered from 1.
+void restart_kept_shots();
+void keep_shot(const Shot& shot, const char* source);
+// Oldest first; the next call returns only the shots taken since.
+std::vector<KeptShot> take_kept_shots();
+// A PNG of the shot, through a PPM beside it; false where it could not be written.
+bool save_png(const Shot& shot, const std::string& path);
+
 // The viewable top-level window whose _NET_WM_PID is pid, or 0.
 Window find_window_of(Display* d, pid_t pid);
 // The same through the window manager's list of the windows it manages, which
