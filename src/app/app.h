@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Application shell: the one record and the main loop. The shell's other parts each have
 // a header of their own: layout.h, window_fit.h, frame_fit.h, desktop_scale.h, keyboard.h,
-// utf8_ctype.h and start_up_guards.h.
+// utf8_ctype.h, start_up_guards.h, sight.h and x11_display.h.
 #pragma once
 
 #include <cstdint>
 
 #include <SDL.h>
 
+#include "app/sight.h"
+#include "app/x11_display.h"
 #include "game/game.h"
 
 constexpr int32_t MAX_TICKS_PER_FRAME = 4;
@@ -41,6 +43,14 @@ struct App {
     // minimised or hidden (until it is shown). A hidden window is not drawn.
     uint8_t unfocused;
     uint8_t hidden;
+    // Where SDL says nothing: the X server holds the window iconic, withdrawn or not viewable
+    // (read while the player is away, sight.h), or the compositor takes none of its frames.
+    uint8_t x11_unseen;
+    // SDL reported a change of focus or visibility: the X server is asked again at once.
+    uint8_t window_news;
+    uint32_t last_x11_read_ms;
+    X11WindowWatch x11;
+    PresentWatch presents;
     uint8_t strafe_left_held;
     uint8_t strafe_right_held;
     int32_t hold_drow;
