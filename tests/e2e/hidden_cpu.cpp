@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "cpu_use.h"
 #include "wayland_session.h"
 #include "x_session.h"
 
@@ -27,29 +28,13 @@ std::string game_binary() {
     return other != nullptr && other[0] != '\0' ? other : QUARANTILE_BINARY;
 }
 
-// User and system time of the whole process, in clock ticks; -1 if it cannot be read.
-long long cpu_ticks(pid_t pid) {
-    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-    // The command name is in parentheses and may hold blanks: fields are counted after it.
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) return -1;
-    long long utime = 0;
-    long long stime = 0;
-    // After the name: state (3), then fields 4 to 13, then utime (14) and stime (15).
-    if (sscanf(stat.c_str() + close + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lld %lld", &utime, &stime) != 2)
-        return -1;
-    return utime + stime;
-}
-
 // The share of one core the process used over the span, in per cent; negative if unreadable.
-double core_share(pid_t pid) {
+double share_over_span(pid_t pid) {
     const long long before = cpu_ticks(pid);
     const Clock::time_point start = Clock::now();
     std::this_thread::sleep_for(SPAN);
     const long long after = cpu_ticks(pid);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (before < 0 || after < 0) return -1;
-    return 100.0 * static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
+    return core_share(before, after, std::chrono::duration<double>(Clock::now() - start).count());
 }
 
 void report(const char* desktop, const char* hidden_how, double visible, double hidden) {
@@ -81,10 +66,10 @@ bool measure_x11() {
         };
         if (ok) {
             std::this_thread::sleep_for(SETTLE);
-            const double visible = core_share(game.pid);
+            const double visible = share_over_span(game.pid);
             ok = xdotool("windowminimize");
             std::this_thread::sleep_for(SETTLE);
-            const double hidden = core_share(game.pid);
+            const double hidden = share_over_span(game.pid);
             if (ok) report("x11-openbox", "minimised", visible, hidden);
             xdotool("windowactivate");
         }
@@ -108,10 +93,10 @@ bool measure_sway() {
               sway_command(session, "[pid=" + std::to_string(game.pid) + "] focus");
     if (ok) {
         std::this_thread::sleep_for(SETTLE);
-        const double visible = core_share(game.pid);
+        const double visible = share_over_span(game.pid);
         ok = sway_command(session, "workspace 2");
         std::this_thread::sleep_for(SETTLE);
-        const double hidden = core_share(game.pid);
+        const double hidden = share_over_span(game.pid);
         if (ok) report("sway", "other workspace", visible, hidden);
         sway_command(session, "workspace 1");
     }
