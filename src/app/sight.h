@@ -53,7 +53,7 @@ uint32_t slow_present_ms(uint32_t timeout_ms);
 constexpr uint32_t UNSEEN_AFTER_MS = 250;
 constexpr int32_t UNSEEN_AFTER_PRESENTS = 3;
 // While not shown, one frame this often, to see the compositor take frames again.
-constexpr uint32_t UNSEEN_FRAME_EVERY_MS = 1000;
+constexpr uint32_t UNSEEN_FRAME_EVERY_MS = 3000;
 
 // The player has left the window and the game stands still (paused, over or under the
 // help): only such a window may be judged unseen without SDL or the X server saying so.

@@ -141,7 +141,7 @@ protected:
     App app;
 };
 
-TEST_F(Drawing, AnUnseenWindowDrawsOneFrameASecondAndWaitsOtherwise) {
+TEST_F(Drawing, AnUnseenWindowDrawsAFrameNowAndThenAndWaitsOtherwise) {
     ASSERT_NO_FATAL_FAILURE(leave_unseen());
     EXPECT_FALSE(draws_this_pass(app, 1001));
     EXPECT_FALSE(draws_this_pass(app, 1000 + UNSEEN_FRAME_EVERY_MS - 1));

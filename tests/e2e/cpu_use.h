@@ -32,5 +32,7 @@ inline double core_share(long long before, long long after, double seconds) {
 }
 
 // A game that draws every pass takes a large share of a core even on a loaded machine (llvmpipe
-// or the software renderer draw each frame on the processor); one that waits takes next to none.
-constexpr double WAITING_SHARE = 10.0;
+// or the software renderer draw each frame on the processor), and one drawing whenever SDL 2.26
+// gives up waiting for sway's frame callback about 7 %; one that waits, with a frame now and
+// then, well under 1 %.
+constexpr double WAITING_SHARE = 2.5;
