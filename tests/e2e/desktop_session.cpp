@@ -407,6 +407,8 @@ constexpr KeyNames KEY_NAMES[] = {
     {"1", "2"},
     {"2", "3"},
     {"3", "4"},
+    {"n", "49"},
+    {"p", "25"},
 };
 
 }  // namespace

@@ -69,7 +69,7 @@ bool desktop_focus(DesktopSession& session, pid_t pid);
 // The whole output, in output pixels.
 bool desktop_screenshot(DesktopSession& session, Shot& shot);
 
-enum Key : uint8_t { KEY_ESCAPE, KEY_1, KEY_2, KEY_3 };
+enum Key : uint8_t { KEY_ESCAPE, KEY_1, KEY_2, KEY_3, KEY_N, KEY_P };
 // One key pressed and released on the seat, as a keyboard would.
 bool desktop_press(DesktopSession& session, Key key);
 
