@@ -43,13 +43,14 @@ struct App {
     // minimised or hidden (until it is shown). A hidden window is not drawn.
     uint8_t unfocused;
     uint8_t hidden;
-    // Where SDL says nothing: the X server holds the window iconic, withdrawn or not viewable
-    // (read while the player is away, sight.h), or the compositor takes none of its frames.
+    // Where SDL says nothing (sight.h): the X server holds the window iconic, withdrawn or not
+    // viewable, as read while the player is away ...
     uint8_t x11_unseen;
-    // SDL reported a change of focus or visibility: the X server is asked again at once.
+    // ... at once when SDL reports a change of focus or visibility, else now and then.
     uint8_t window_news;
     uint32_t last_x11_read_ms;
     X11WindowWatch x11;
+    // ... or the compositor takes none of the frames, as their presents' times show.
     PresentWatch presents;
     uint8_t strafe_left_held;
     uint8_t strafe_right_held;
