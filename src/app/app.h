@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Application shell: the one record and the main loop. The shell's other parts each have
 // a header of their own: layout.h, window_fit.h, frame_fit.h, desktop_scale.h, keyboard.h,
-// utf8_ctype.h and start_up_guards.h.
+// utf8_ctype.h, start_up_guards.h, sight.h and x11_display.h.
 #pragma once
 
 #include <cstdint>
 
 #include <SDL.h>
 
+#include "app/sight.h"
+#include "app/x11_display.h"
 #include "game/game.h"
 
 constexpr int32_t MAX_TICKS_PER_FRAME = 4;
@@ -48,6 +50,15 @@ struct App {
     // minimised or hidden (until it is shown). A hidden window is not drawn.
     uint8_t unfocused;
     uint8_t hidden;
+    // Where SDL says nothing (sight.h): the X server holds the window iconic, withdrawn or not
+    // viewable, as read while the player is away ...
+    uint8_t x11_unseen;
+    // ... at once when SDL reports a change of focus or visibility, else now and then.
+    uint8_t window_news;
+    uint32_t last_x11_read_ms;
+    X11WindowWatch x11;
+    // ... or the compositor takes none of the frames, as their presents' times show.
+    PresentWatch presents;
     uint8_t strafe_left_held;
     uint8_t strafe_right_held;
     int32_t hold_drow;

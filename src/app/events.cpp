@@ -2,25 +2,43 @@
 #include "app/app.h"
 #include "app/frame_fit.h"
 #include "app/keyboard.h"
+#include "app/sight.h"
 #include "game/game.h"
+
+static void in_front_of_player(App& app) {
+    app.unfocused = 0;
+    app.hidden = 0;
+    app.x11_unseen = 0;
+    back_in_view(app.presents);
+}
 
 static void handle_window_event(App& app, const SDL_WindowEvent& event) {
     switch (event.event) {
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-    case SDL_WINDOWEVENT_DISPLAY_CHANGED: fit_renderer_to_window(app); break;
-    case SDL_WINDOWEVENT_FOCUS_LOST: app.unfocused = 1; break;
-    // A window with the keyboard is in front of the player, whatever else SDL said.
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-        app.unfocused = 0;
-        app.hidden = 0;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: fit_renderer_to_window(app); break;
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+        fit_renderer_to_window(app);
+        watch_display_refresh(app);
         break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        app.unfocused = 1;
+        app.window_news = 1;
+        break;
+    // A window with the keyboard is in front of the player, whatever else SDL said.
+    case SDL_WINDOWEVENT_FOCUS_GAINED: in_front_of_player(app); break;
     case SDL_WINDOWEVENT_MINIMIZED:
-    case SDL_WINDOWEVENT_HIDDEN: app.hidden = 1; break;
+    case SDL_WINDOWEVENT_HIDDEN:
+        app.hidden = 1;
+        app.window_news = 1;
+        break;
     // Drivers say that a window is back on screen with different ones of these.
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
-    case SDL_WINDOWEVENT_EXPOSED: app.hidden = 0; break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        app.hidden = 0;
+        app.window_news = 1;
+        back_in_view(app.presents);
+        break;
     default: break;
     }
 }
@@ -46,8 +64,7 @@ void drain_events(App& app) {
         case SDL_KEYDOWN:
             // Only a window in front of the player gets keys: a change SDL missed cannot keep
             // pausing a game the player resumes.
-            app.unfocused = 0;
-            app.hidden = 0;
+            in_front_of_player(app);
             if (event.key.repeat == 0) on_key_down(app, event.key.keysym.sym);
             break;
         case SDL_KEYUP: on_key_up(app, event.key.keysym.sym); break;

@@ -6,6 +6,7 @@
 #include "app/frame_fit.h"
 #include "app/keyboard.h"
 #include "app/layout.h"
+#include "app/sight.h"
 #include "app/start_up_guards.h"
 #include "app/utf8_ctype.h"
 #include "app/window_fit.h"
@@ -25,21 +26,41 @@ static SDL_Renderer* create_renderer(SDL_Window* window) {
     return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
 
-// One clock reading serves the whole pass. A hidden window's pass draws nothing and waits for
-// SDL's next event in place of the sleep; the event itself is left for the next pass's drain,
-// whose frame, if the window is shown again, follows at once.
+// The X server is asked about the window while the player is away from it: at once on SDL's
+// news of focus or visibility, else every X11_SIGHT_EVERY_MS. At the window it is in view.
+static void look_at_x11_window(App& app, const uint32_t now) {
+    if (!app.unfocused || !app.x11.open) return;
+    if (!app.window_news && now - app.last_x11_read_ms < X11_SIGHT_EVERY_MS) return;
+    app.window_news = 0;
+    app.last_x11_read_ms = now;
+    app.x11_unseen = x11_unseen(read_x11_sight(app.x11)) ? 1 : 0;
+}
+
+// The frame's time is mostly the present's, which on Wayland waits for the compositor.
+static void draw_timed_frame(App& app, const uint32_t now) {
+    const uint64_t start = SDL_GetPerformanceCounter();
+    render_frame(app);
+    const uint64_t took = (SDL_GetPerformanceCounter() - start) * 1000U / SDL_GetPerformanceFrequency();
+    note_present(app.presents, static_cast<uint32_t>(SDL_min(took, uint64_t{UINT32_MAX})), left_standing_still(app));
+    app.presents.last_frame_ms = now;
+}
+
+// One clock reading serves the whole pass. A pass that does not draw (a window nobody sees)
+// waits for SDL's next event in place of the sleep; the event itself is left for the next
+// pass's drain, whose frame, if the window is shown again, follows at once.
 static void run_pass(App& app, uint32_t& anchor, WindowBorders& borders) {
     drain_events(app);
     refit_on_new_borders(app, borders);
     const uint32_t now = SDL_GetTicks();
     follow_held_window_size(app, now);
+    look_at_x11_window(app, now);
     repeat_held_keys(app, now);
     run_due_ticks(app, now, anchor);
-    if (app.hidden) {
+    if (!draws_this_pass(app, now)) {
         SDL_WaitEventTimeout(nullptr, HIDDEN_WAIT_MS);
         return;
     }
-    render_frame(app);
+    draw_timed_frame(app, now);
     SDL_Delay(LOOP_SLEEP_MS);
 }
 
@@ -85,6 +106,8 @@ int run() {
     keep_window_on_screen(app, borders);
     fit_renderer_to_window(app);
     SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_NONE);
+    watch_display_refresh(app);
+    open_x11_window_watch(app.x11, app.window);
 
     uint32_t anchor = SDL_GetTicks();
     render_frame(app);

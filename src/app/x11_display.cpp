@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The only file of the game that speaks to the X server itself: before SDL has a window there
 // is no connection of SDL's to borrow, so it opens one of its own for the few reads it needs.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 
 #include <X11/X.h>
 #include <X11/Xlib.h>
@@ -127,4 +133,159 @@ bool follow_x11_window_size(SDL_Window* const window) {
     send_configure(display, xwindow, root_x, root_y, width, height);
     XFlush(display);
     return true;
+}
+
+// Xlib, which set the connection up, no longer knows its sequence once the watch writes on it:
+// it is left open, never used again, for the process's life.
+static Display* watch_display = nullptr;
+
+void open_x11_window_watch(X11WindowWatch& watch, SDL_Window* const window) {
+    watch = X11WindowWatch{};
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+    Display* const display = XOpenDisplay(XDisplayString(info.info.x11.display));
+    if (display == nullptr) return;
+    watch.wm_state_atom = static_cast<uint32_t>(XInternAtom(display, "WM_STATE", False));
+    // No reply of Xlib's is left to come on the socket.
+    XSync(display, False);
+    watch_display = display;
+    watch.fd = ConnectionNumber(display);
+    watch.window = static_cast<uint32_t>(info.info.x11.window);
+    watch.next_request = static_cast<uint16_t>(XNextRequest(display));
+    watch.open = 1;
+}
+
+// The X protocol's requests and packets, in the byte order Xlib chose: the machine's own.
+constexpr uint8_t X_GET_WINDOW_ATTRIBUTES = 3;
+constexpr uint8_t X_GET_PROPERTY = 20;
+constexpr uint8_t X_ERROR = 0;
+constexpr uint8_t X_REPLY = 1;
+constexpr uint8_t X_GENERIC_EVENT = 35;
+// Clears the bit that marks an event sent by another client.
+constexpr uint8_t X_PACKET_KIND_MASK = 0x7f;
+constexpr size_t X_PACKET_SIZE = 32;
+constexpr size_t X_MAP_STATE_AT = 26;
+constexpr size_t X_PROPERTY_FORMAT_AT = 1;
+constexpr size_t X_PROPERTY_TYPE_AT = 8;
+constexpr size_t X_PROPERTY_ITEMS_AT = 16;
+constexpr int X_PROPERTY_FORMAT_32 = 32;
+// A server that does not answer within this is given up on; the game does not hang on it.
+constexpr int X_WAIT_MS = 200;
+
+static void put_u16(uint8_t* const at, const uint16_t value) { memcpy(at, &value, sizeof value); }
+static void put_u32(uint8_t* const at, const uint32_t value) { memcpy(at, &value, sizeof value); }
+static uint16_t get_u16(const uint8_t* const at) {
+    uint16_t value = 0;
+    memcpy(&value, at, sizeof value);
+    return value;
+}
+static uint32_t get_u32(const uint8_t* const at) {
+    uint32_t value = 0;
+    memcpy(&value, at, sizeof value);
+    return value;
+}
+
+// Waits until the socket is ready for `events`, at most X_WAIT_MS.
+static bool socket_ready(const int fd, const short events) {
+    pollfd ready = {fd, events, 0};
+    for (;;) {
+        const int status = poll(&ready, 1, X_WAIT_MS);
+        if (status > 0) return (ready.revents & events) != 0;
+        if (status == 0 || errno != EINTR) return false;
+    }
+}
+
+static bool write_all(const int fd, const uint8_t* const bytes, const size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        if (!socket_ready(fd, POLLOUT)) return false;
+        const ssize_t n = write(fd, bytes + done, size - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads size bytes into `into`, or past them where `into` is null.
+static bool read_all(const int fd, uint8_t* const into, const size_t size) {
+    uint8_t scratch[X_PACKET_SIZE];
+    size_t done = 0;
+    while (done < size) {
+        if (!socket_ready(fd, POLLIN)) return false;
+        const size_t want = into != nullptr ? size - done : SDL_min(size - done, sizeof scratch);
+        const ssize_t n = read(fd, into != nullptr ? into + done : scratch, want);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+enum ReplyOutcome : uint8_t { REPLY_READ, REPLY_REFUSED, REPLY_LOST };
+
+// Reads up to the reply to request `sequence`: its first 32 bytes into head and as much of
+// the rest as tail holds. Events (the watch asks for none, but some go to every client) and
+// anything else before it are passed over.
+static ReplyOutcome read_reply(const int fd, const uint16_t sequence, uint8_t (&head)[X_PACKET_SIZE],
+                               uint8_t* const tail, const size_t tail_size) {
+    for (;;) {
+        if (!read_all(fd, head, X_PACKET_SIZE)) return REPLY_LOST;
+        const uint8_t kind = head[0] & X_PACKET_KIND_MASK;
+        const size_t extra = kind == X_REPLY || kind == X_GENERIC_EVENT ? 4 * size_t{get_u32(head + 4)} : 0;
+        const bool ours = kind != X_REPLY && kind != X_ERROR ? false : get_u16(head + 2) == sequence;
+        if (ours && kind == X_ERROR) return REPLY_REFUSED;
+        const size_t kept = ours ? SDL_min(extra, tail_size) : 0;
+        if (kept > 0 && !read_all(fd, tail, kept)) return REPLY_LOST;
+        if (!read_all(fd, nullptr, extra - kept)) return REPLY_LOST;
+        if (ours) return REPLY_READ;
+    }
+}
+
+// A request of 32-bit words after its 4-byte head, whose length counts the head as a word;
+// returns the bytes written.
+static size_t put_request(uint8_t* const at, const uint8_t opcode, const std::initializer_list<uint32_t> words) {
+    at[0] = opcode;
+    at[1] = 0;  // GetProperty: leave the property in place
+    put_u16(at + 2, static_cast<uint16_t>(1 + words.size()));
+    size_t offset = 4;
+    for (const uint32_t word : words) {
+        put_u32(at + offset, word);
+        offset += 4;
+    }
+    return offset;
+}
+
+// WM_STATE holds a state and an icon window.
+constexpr uint32_t WM_STATE_WORDS = 2;
+
+X11Sight read_x11_sight(X11WindowWatch& watch) {
+    X11Sight sight = {STATE_UNKNOWN, STATE_UNKNOWN};
+    if (!watch.open) return sight;
+    uint8_t requests[X_PACKET_SIZE];
+    size_t size = put_request(requests, X_GET_WINDOW_ATTRIBUTES, {watch.window});
+    size += put_request(
+        requests + size, X_GET_PROPERTY, {watch.window, watch.wm_state_atom, watch.wm_state_atom, 0, WM_STATE_WORDS});
+    const uint16_t attributes_request = watch.next_request;
+    const uint16_t property_request = static_cast<uint16_t>(attributes_request + 1);
+    watch.next_request = static_cast<uint16_t>(attributes_request + 2);
+
+    uint8_t head[X_PACKET_SIZE];
+    uint8_t value[WM_STATE_WORDS * 4];
+    ReplyOutcome outcome = write_all(watch.fd, requests, size) ? REPLY_READ : REPLY_LOST;
+    if (outcome != REPLY_LOST) outcome = read_reply(watch.fd, attributes_request, head, nullptr, 0);
+    if (outcome == REPLY_READ) sight.map_state = head[X_MAP_STATE_AT];
+    if (outcome != REPLY_LOST) outcome = read_reply(watch.fd, property_request, head, value, sizeof value);
+    if (outcome == REPLY_READ && get_u32(head + X_PROPERTY_TYPE_AT) == watch.wm_state_atom &&
+        head[X_PROPERTY_FORMAT_AT] == X_PROPERTY_FORMAT_32 && get_u32(head + X_PROPERTY_ITEMS_AT) >= 1) {
+        sight.wm_state = static_cast<int32_t>(get_u32(value));
+    }
+    // Out of step with the server, the stream cannot be read again.
+    if (outcome == REPLY_LOST) watch.open = 0;
+    return sight;
 }

@@ -3,6 +3,10 @@
 // includes Xlib; the rest of the shell sees plain values.
 #pragma once
 
+#include <cstdint>
+
+#include "app/sight.h"
+
 struct SDL_Window;
 
 // Xft.dpi in an X resource string (xrdb's RESOURCE_MANAGER), looked up with Xlib's resource
@@ -19,3 +23,21 @@ double read_x11_desktop_scale();
 // a resize; true if it did. Nothing on any other video driver. Allocates nothing: a few
 // requests on SDL's own connection, one of them a round trip.
 bool follow_x11_window_size(SDL_Window* window);
+
+// A connection of the game's own to SDL's X server, opened at start-up by Xlib, after which
+// the game writes its few requests and reads their replies on the socket itself: every Xlib
+// or XCB round trip allocates its reply, and the window is asked while the game runs.
+struct X11WindowWatch {
+    int32_t fd;
+    uint32_t window;
+    uint32_t wm_state_atom;
+    // The sequence number of the next request, as the X server counts them (low 16 bits).
+    uint16_t next_request;
+    uint8_t open;
+};
+
+// Opens the watch on SDL's window when SDL runs on X11; the watch stays closed otherwise.
+void open_x11_window_watch(X11WindowWatch& watch, SDL_Window* window);
+// The window's WM_STATE and map state, read from the X server within a bounded wait;
+// STATE_UNKNOWN for what could not be read. A broken connection closes the watch.
+X11Sight read_x11_sight(X11WindowWatch& watch);

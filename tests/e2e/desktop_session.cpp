@@ -446,6 +446,8 @@ constexpr KeyNames KEY_NAMES[] = {
     {"1", "2"},
     {"2", "3"},
     {"3", "4"},
+    {"n", "49"},
+    {"p", "25"},
 };
 
 }  // namespace
@@ -540,4 +542,53 @@ bool desktop_press(DesktopSession& session, Key key) {
     return run_command(as_owner(compositor_owner(), {session.key_client, names.evdev}),
                        desktop_client_env(session),
                        COMMAND_DEADLINE) == 0;
+}
+
+bool desktop_minimise(DesktopSession& session, pid_t pid, bool minimised) {
+    const std::string p = std::to_string(pid);
+    std::string answer;
+    if (session.screen.desktop == GNOME) {
+        const std::string act = minimised
+                                    ? "w.minimize();"
+                                    : "w.unminimize(global.get_current_time()); w.activate(global.get_current_time());";
+        return shell_eval(session,
+                          "const w = global.get_window_actors().map(a => a.meta_window).find(w => w.get_pid() == " + p +
+                              "); if (w) { " + act + " } w && w.minimized == " + (minimised ? "true" : "false") +
+                              " ? 'yes' : 'no'",
+                          answer) &&
+               answer == "yes";
+    }
+    const std::string act = minimised ? "c.minimized = true;"
+                                      : "c.minimized = false; if (workspace.windowList) workspace.activeWindow = c; "
+                                        "else workspace.activeClient = c;";
+    return kwin_script(session,
+                       std::string(KWIN_WINDOWS) + ".filter(c => c.pid == " + p + ").forEach(c => { " + act +
+                           " print(c.minimized == " + (minimised ? "true" : "false") + " ? 'yes' : 'no'); });",
+                       answer) &&
+           answer == "yes\n";
+}
+
+bool desktop_workspace(DesktopSession& session, int32_t index) {
+    const std::string i = std::to_string(index);
+    std::string answer;
+    if (session.screen.desktop == GNOME) {
+        return shell_eval(session,
+                          "const m = global.workspace_manager; const t = global.get_current_time(); "
+                          "if (m.n_workspaces < 2) m.append_new_workspace(false, t); "
+                          "m.get_workspace_by_index(" +
+                              i + ").activate(t); m.get_active_workspace_index() == " + i + " ? 'yes' : 'no'",
+                          answer) &&
+               answer == "yes";
+    }
+    // KWin 6 holds desktops as objects, KWin 5 as numbers from 1.
+    return kwin_script(
+               session,
+               "if (workspace.windowList) { if (workspace.desktops.length < 2) workspace.createDesktop(1, 'two'); "
+               "workspace.currentDesktop = workspace.desktops[" +
+                   i + "]; print(workspace.currentDesktop == workspace.desktops[" + i +
+                   "] ? 'yes' : 'no'); } else { if (workspace.desktops < 2) workspace.desktops = 2; "
+                   "workspace.currentDesktop = " +
+                   i + " + 1; print(workspace.currentDesktop == " + i + " + 1 ? 'yes' : 'no'); }",
+               answer) &&
+           answer == "yes\n";
 }

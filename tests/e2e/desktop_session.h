@@ -72,6 +72,11 @@ bool desktop_screenshot(DesktopSession& session, Shot& shot);
 // ready, "TITLE: BODY", or empty; false where the desktop could not be asked.
 bool desktop_notice(const DesktopSession& session, std::string& notice);
 
-enum Key : uint8_t { KEY_ESCAPE, KEY_1, KEY_2, KEY_3 };
+enum Key : uint8_t { KEY_ESCAPE, KEY_1, KEY_2, KEY_3, KEY_N, KEY_P };
 // One key pressed and released on the seat, as a keyboard would.
 bool desktop_press(DesktopSession& session, Key key);
+
+// Minimises the window (true) or restores and activates it (false); true once the desktop did.
+bool desktop_minimise(DesktopSession& session, pid_t pid, bool minimised);
+// Shows the workspace of that index, from 0, making a second one where there is only one.
+bool desktop_workspace(DesktopSession& session, int32_t index);

@@ -1,19 +1,24 @@
 // SPDX-License-Identifier: MIT
 // Not a test: measures how much of a core the real game uses over ten seconds in view, then ten
-// seconds out of view, under openbox on Xvfb (minimised) and under a headless sway (on another
-// workspace), from the process's user and system time. scripts/measure-hidden-cpu runs it on
-// each SDL build.
-//   hidden_cpu [x11|sway]...   (both when none is named)
+// seconds out of view each way the desktop offers: under openbox and mutter on Xvfb (minimised,
+// another workspace), under i3 on Xvfb and a headless sway (another workspace, the scratchpad),
+// and as a Wayland client of GNOME Shell and KWin (minimised, another workspace), from the
+// process's user and system time. scripts/measure-hidden-cpu runs it on each SDL build.
+//   hidden_cpu [openbox|i3|mutter-x11|sway|gnome|kwin]...   (all when none is named)
 // QUARANTILE_GAME names another build of the game to measure, such as an older one.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cpu_use.h"
+#include "desktop_session.h"
 #include "wayland_session.h"
+#include "x11_managers.h"
 #include "x_session.h"
 
 namespace {
@@ -27,29 +32,13 @@ std::string game_binary() {
     return other != nullptr && other[0] != '\0' ? other : QUARANTILE_BINARY;
 }
 
-// User and system time of the whole process, in clock ticks; -1 if it cannot be read.
-long long cpu_ticks(pid_t pid) {
-    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-    // The command name is in parentheses and may hold blanks: fields are counted after it.
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) return -1;
-    long long utime = 0;
-    long long stime = 0;
-    // After the name: state (3), then fields 4 to 13, then utime (14) and stime (15).
-    if (sscanf(stat.c_str() + close + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lld %lld", &utime, &stime) != 2)
-        return -1;
-    return utime + stime;
-}
-
 // The share of one core the process used over the span, in per cent; negative if unreadable.
-double core_share(pid_t pid) {
+double share_over_span(pid_t pid) {
     const long long before = cpu_ticks(pid);
     const Clock::time_point start = Clock::now();
     std::this_thread::sleep_for(SPAN);
     const long long after = cpu_ticks(pid);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (before < 0 || after < 0) return -1;
-    return 100.0 * static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
+    return core_share(before, after, std::chrono::duration<double>(Clock::now() - start).count());
 }
 
 void report(const char* desktop, const char* hidden_how, double visible, double hidden) {
@@ -57,12 +46,53 @@ void report(const char* desktop, const char* hidden_how, double visible, double 
     fflush(stdout);
 }
 
-bool measure_x11() {
+// A way out of sight and back, given the game's X window (unused under sway).
+struct Way {
+    const char* name;
+    std::function<bool(Window)> leave;
+    std::function<bool(Window)> come_back;
+};
+
+// In view, then out of view each way in turn, back in view between them.
+bool measure_ways(const char* desktop, pid_t game, Window window, const std::vector<Way>& ways) {
+    std::this_thread::sleep_for(SETTLE);
+    const double visible = share_over_span(game);
+    bool ok = true;
+    for (const Way& way : ways) {
+        if (!way.leave(window)) {
+            fprintf(stderr, "%s: could not leave by %s\n", desktop, way.name);
+            ok = false;
+            continue;
+        }
+        std::this_thread::sleep_for(SETTLE);
+        report(desktop, way.name, visible, share_over_span(game));
+        ok = way.come_back(window) && ok;
+        std::this_thread::sleep_for(SETTLE);
+    }
+    return ok;
+}
+
+bool xdotool(const XServer& server, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_command(argv, {{"DISPLAY", server.display}}, DEADLINE) == 0;
+}
+
+std::string window_id(Window w) {
+    char text[32];
+    snprintf(text, sizeof text, "0x%lx", static_cast<unsigned long>(w));
+    return text;
+}
+
+// The game under an X11 window manager on Xvfb; the ways are built once the server runs.
+bool measure_x11(const char* desktop, bool (*start)(const XServer&, Child&),
+                 std::vector<Way> (*ways_of)(const XServer&)) {
     XServer server;
-    if (!start_x_server(server, "1920x1200x24")) return fprintf(stderr, "x11: Xvfb did not start\n"), false;
+    if (!start_x_server(server, "1920x1200x24")) return fprintf(stderr, "%s: Xvfb did not start\n", desktop), false;
     Child manager;
     const std::string folder = make_temp_folder();
-    bool ok = start_window_manager(server, manager);
+    bool ok = start(server, manager);
+    if (!ok) fprintf(stderr, "%s: the window manager did not start\n", desktop);
     Child game;
     if (ok) {
         game = start_child({game_binary()},
@@ -74,27 +104,49 @@ bool measure_x11() {
             window = find_managed_window_of(server.connection, game.pid);
             return window != 0 && shows_the_game(server.connection, window);
         });
-        const auto xdotool = [&](const char* what) {
-            return run_command({"xdotool", what, "--sync", std::to_string(window)},
-                               {{"DISPLAY", server.display}},
-                               DEADLINE) == 0;
-        };
         if (ok) {
-            std::this_thread::sleep_for(SETTLE);
-            const double visible = core_share(game.pid);
-            ok = xdotool("windowminimize");
-            std::this_thread::sleep_for(SETTLE);
-            const double hidden = core_share(game.pid);
-            if (ok) report("x11-openbox", "minimised", visible, hidden);
-            xdotool("windowactivate");
+            ok = measure_ways(desktop, game.pid, window, ways_of(server));
+        } else {
+            fprintf(stderr, "%s: no game window to measure; %s\n", desktop, read_file(game.err_path).c_str());
         }
     }
-    if (!ok) fprintf(stderr, "x11: no game window to measure; %s\n", read_file(game.err_path).c_str());
     stop_child(game);
     stop_child(manager);
     stop_x_server(server);
     remove_folder(folder);
     return ok;
+}
+
+// Minimised, then on another desktop, by the EWMH requests every one of these managers takes.
+std::vector<Way> ewmh_ways(const XServer& server) {
+    const auto activate = [&server](Window w) {
+        return xdotool(server, {"windowactivate", "--sync", std::to_string(w)});
+    };
+    return {
+        {"minimised",
+         [&server](Window w) {
+             return xdotool(server, {"windowminimize", "--sync", std::to_string(w)});
+         },
+         activate},
+        {"other workspace",
+         [&server](Window) {
+             return xdotool(server, {"set_desktop", "1"});
+         },
+         [&server, activate](Window w) {
+             return xdotool(server, {"set_desktop", "0"}) && activate(w);
+         }},
+    };
+}
+
+std::vector<Way> i3_ways(const XServer& server) {
+    return {
+        {"other workspace",
+         [&server](Window) { return i3_command(server, "workspace 2"); },
+         [&server](Window) { return i3_command(server, "workspace 1"); }},
+        {"scratchpad",
+         [&server](Window w) { return i3_command(server, "[id=" + window_id(w) + "] move scratchpad"); },
+         [&server](Window w) { return i3_command(server, "[id=" + window_id(w) + "] scratchpad show"); }},
+    };
 }
 
 bool measure_sway() {
@@ -104,20 +156,57 @@ bool measure_sway() {
     EnvEdits edits = wayland_client_env(session);
     edits.push_back({"SDL_VIDEODRIVER", "wayland"});
     Child game = start_child({"setpriv", "--pdeathsig", "TERM", game_binary()}, edits, session.folder, "game");
+    const std::string select = "[pid=" + std::to_string(game.pid) + "]";
     bool ok = wait_until(DEADLINE, [&] { return sway_window_of(session, game.pid).found; }) &&
-              sway_command(session, "[pid=" + std::to_string(game.pid) + "] focus");
+              sway_command(session, select + " focus");
     if (ok) {
-        std::this_thread::sleep_for(SETTLE);
-        const double visible = core_share(game.pid);
-        ok = sway_command(session, "workspace 2");
-        std::this_thread::sleep_for(SETTLE);
-        const double hidden = core_share(game.pid);
-        if (ok) report("sway", "other workspace", visible, hidden);
-        sway_command(session, "workspace 1");
+        const auto command = [&session](const std::string& c) {
+            return [&session, c](Window) { return sway_command(session, c); };
+        };
+        ok = measure_ways("sway",
+                          game.pid,
+                          0,
+                          {{"other workspace", command("workspace 2"), command("workspace 1")},
+                           {"scratchpad", command(select + " move scratchpad"), command(select + " scratchpad show")}});
+    } else {
+        fprintf(stderr, "sway: no game window to measure; %s\n", read_file(game.err_path).c_str());
     }
-    if (!ok) fprintf(stderr, "sway: no game window to measure; %s\n", read_file(game.err_path).c_str());
     stop_child(game);
     stop_wayland_session(session);
+    return ok;
+}
+
+// The game as a native Wayland client of GNOME Shell or KWin, each nested in Xvfb.
+bool measure_desktop(const char* name, Desktop desktop) {
+    DesktopSession session;
+    const std::string failed = start_desktop_session(session, Configuration{desktop, 1366, 768, 1});
+    if (!failed.empty()) {
+        fprintf(stderr, "%s: %s\n", name, failed.c_str());
+        stop_desktop_session(session);
+        return false;
+    }
+    EnvEdits edits = desktop_client_env(session);
+    edits.push_back({"SDL_VIDEODRIVER", "wayland"});
+    Child game = start_child({"setpriv", "--pdeathsig", "TERM", game_binary()}, edits, session.folder, "game");
+    bool ok = wait_until(DEADLINE, [&] { return desktop_window_of(session, game.pid).found; }) &&
+              wait_until(DEADLINE, [&] { return desktop_focus(session, game.pid); });
+    if (ok) {
+        const pid_t pid = game.pid;
+        ok = measure_ways(
+            name,
+            pid,
+            0,
+            {{"minimised",
+              [&session, pid](Window) { return desktop_minimise(session, pid, true); },
+              [&session, pid](Window) { return desktop_minimise(session, pid, false); }},
+             {"other workspace",
+              [&session](Window) { return desktop_workspace(session, 1); },
+              [&session, pid](Window) { return desktop_workspace(session, 0) && desktop_focus(session, pid); }}});
+    } else {
+        fprintf(stderr, "%s: no game window to measure; %s\n", name, read_file(game.err_path).c_str());
+    }
+    stop_child(game);
+    stop_desktop_session(session);
     return ok;
 }
 
@@ -125,15 +214,25 @@ bool measure_sway() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> desktops(argv + 1, argv + argc);
-    if (desktops.empty()) desktops = {"x11", "sway"};
+    if (desktops.empty()) desktops = {"openbox", "i3", "mutter-x11", "sway", "gnome", "kwin"};
     bool ok = true;
     for (const std::string& desktop : desktops) {
-        if (desktop == "x11") {
-            ok = measure_x11() && ok;
+        if (desktop == "x11" || desktop == "openbox") {
+            ok = measure_x11("openbox", start_window_manager, ewmh_ways) && ok;
+        } else if (desktop == "i3") {
+            ok = measure_x11("i3", start_i3, i3_ways) && ok;
+        } else if (desktop == "mutter-x11") {
+            ok = measure_x11("mutter-x11", start_mutter_x11, ewmh_ways) && ok;
+        } else if (desktop == "gnome") {
+            ok = measure_desktop("gnome", GNOME) && ok;
+        } else if (desktop == "kwin") {
+            ok = measure_desktop("kwin", KWIN) && ok;
         } else if (desktop == "sway") {
             ok = measure_sway() && ok;
         } else {
-            fprintf(stderr, "hidden_cpu: no desktop called %s (x11, sway)\n", desktop.c_str());
+            fprintf(stderr,
+                    "hidden_cpu: no desktop called %s (openbox, i3, mutter-x11, sway, gnome, kwin)\n",
+                    desktop.c_str());
             ok = false;
         }
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "board_reading.h"
+#include "cpu_use.h"
 #include "frame_colours.h"
 #include "x_session.h"
 
@@ -310,6 +311,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, UnderWindowManager, ::testing::ValuesIn(SCREEN
                          [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
 
 const milliseconds AWAY(3000);
+// A frame on coming back follows within a pass or a wait for SDL's events.
+const milliseconds AT_ONCE(1000);
 const milliseconds CLEAR_DEADLINE(20000);
 
 // The player leaves the window and comes back: the game pauses as P pauses it, the piece stays
@@ -360,24 +363,36 @@ protected:
         return some_shot([&] { return board_reading::halt_box_shown(shot, 1) == up; });
     }
 
+    // Each frame moves the scanlines by a row: a window drawn again differs from the shot before.
+    bool draws_at_once() {
+        // The window manager may map the window again only after it reports it active.
+        if (!wait_until(AT_ONCE, [&] { return screenshot(server.connection, window, shot); })) return false;
+        const std::vector<Rgb> seen = shot.pixels;
+        return wait_until(AT_ONCE, [&] { return screenshot(server.connection, window, shot) && shot.pixels != seen; });
+    }
+
     Window other = 0;
 };
 
 TEST_P(LeavingTheWindow, PausesTheGameUntilThePlayerPressesP) {
     ASSERT_NO_FATAL_FAILURE(start_game());
     ASSERT_NO_FATAL_FAILURE(open_other_window());
+    const std::vector<std::string> activate = {"windowactivate", "--sync", std::to_string(window)};
     const struct {
         const char* name;
         std::vector<std::string> leave;
+        std::vector<std::string> come_back;
         bool seen_while_away;
     } ways[] = {
-        {"focus to another window", {"windowactivate", "--sync", std::to_string(other)}, true},
-        {"minimised", {"windowminimize", "--sync", std::to_string(window)}, false},
+        {"focus to another window", {"windowactivate", "--sync", std::to_string(other)}, activate, true},
+        {"minimised", {"windowminimize", "--sync", std::to_string(window)}, activate, false},
+        // Openbox keeps a window of another desktop iconic and says nothing of it that SDL hears.
+        {"another desktop", {"set_desktop", "1"}, {"set_desktop", "0"}, false},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
         // A new game on an empty board, so that the only cells in colour are the piece's.
-        ASSERT_TRUE(xdotool({"windowactivate", "--sync", std::to_string(window)}));
+        ASSERT_TRUE(xdotool(activate));
         ASSERT_NO_FATAL_FAILURE(press("n"));
         const std::vector<int32_t> before = piece_with_game_stopped();
         ASSERT_FALSE(HasFailure());
@@ -386,9 +401,21 @@ TEST_P(LeavingTheWindow, PausesTheGameUntilThePlayerPressesP) {
         ASSERT_TRUE(left) << "could not leave the window";
         if (way.seen_while_away) {
             EXPECT_TRUE(halt_box_is(true)) << "no HALT box while the player is away";
+            std::this_thread::sleep_for(AWAY);
+        } else {
+            // Time for the game to notice, then a span of waiting.
+            std::this_thread::sleep_for(AWAY / 3);
+            const long long ticks_before = cpu_ticks(game.pid);
+            const Clock::time_point start = Clock::now();
+            std::this_thread::sleep_for(AWAY);
+            const double share = core_share(
+                ticks_before, cpu_ticks(game.pid), std::chrono::duration<double>(Clock::now() - start).count());
+            EXPECT_GE(share, 0);
+            EXPECT_LT(share, WAITING_SHARE) << "the game draws while nobody sees it";
         }
-        std::this_thread::sleep_for(AWAY);
-        ASSERT_TRUE(xdotool({"windowactivate", "--sync", std::to_string(window)})) << "xdotool could not come back";
+        ASSERT_TRUE(xdotool(way.come_back)) << "xdotool could not come back";
+        EXPECT_TRUE(draws_at_once()) << "no new frame on coming back";
+        ASSERT_TRUE(xdotool(activate));
         EXPECT_TRUE(halt_box_is(true)) << "no HALT box on coming back";
         const std::vector<int32_t> back = cells();
         EXPECT_TRUE(board_reading::at_most_one_step(before, back))

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: MIT
+// The player leaves the game under GNOME Shell and KWin on Wayland, minimising it or showing
+// another workspace, where SDL 2 hears only the lost focus: the game pauses, waits while the
+// compositor takes none of its frames, draws every pass again on coming back, and resumes only
+// on P.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board_reading.h"
+#include "cpu_use.h"
+#include "desktop_session.h"
+
+namespace {
+
+const milliseconds WINDOW_DEADLINE(20000);
+const milliseconds CHANGE_DEADLINE(8000);
+const milliseconds AWAY(3000);
+
+struct Way {
+    const char* name;
+    std::function<bool(DesktopSession&, pid_t)> leave;
+    std::function<bool(DesktopSession&, pid_t)> come_back;
+};
+
+const Way WAYS[] = {
+    {"minimised",
+     [](DesktopSession& s, pid_t p) { return desktop_minimise(s, p, true); },
+     [](DesktopSession& s, pid_t p) { return desktop_minimise(s, p, false); }},
+    {"another workspace",
+     [](DesktopSession& s, pid_t) { return desktop_workspace(s, 1); },
+     [](DesktopSession& s, pid_t p) { return desktop_workspace(s, 0) && desktop_focus(s, p); }},
+};
+
+struct Case {
+    const char* name;
+    Configuration screen;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+// Screens on which the window has its layout's size, so that the board is read at 1:1.
+const Case CASES[] = {
+    {"Gnome", {GNOME, 1920, 1080, 1}},
+    {"Kwin", {KWIN, 1920, 1080, 1}},
+};
+
+class LeavingUnderWaylandDesktop : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        const std::string failed = start_desktop_session(session, GetParam().screen);
+        ASSERT_EQ(failed, "");
+        EnvEdits edits = desktop_client_env(session);
+        edits.insert(edits.end(), {{"SDL_VIDEODRIVER", "wayland"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+        game = start_child({"setpriv", "--pdeathsig", "TERM", QUARANTILE_BINARY}, edits, session.folder, "game");
+        ASSERT_GT(game.pid, 0);
+        ASSERT_TRUE(wait_until(WINDOW_DEADLINE,
+                               [&] {
+                                   window = desktop_window_of(session, game.pid);
+                                   return window.found && window.content.width > 0;
+                               }))
+            << "no window for the game; " << read_file(game.err_path);
+        ASSERT_TRUE(wait_until(WINDOW_DEADLINE, [&] { return desktop_focus(session, game.pid); }));
+    }
+
+    void TearDown() override {
+        stop_child(game);
+        stop_desktop_session(session);
+    }
+
+    // The game's window cut from a shot of the whole output.
+    bool take_shot() {
+        window = desktop_window_of(session, game.pid);
+        Shot whole;
+        if (!window.found || !desktop_screenshot(session, whole)) return false;
+        const Rect& r = window.content;
+        if (r.x < 0 || r.y < 0 || r.x + r.width > whole.width || r.y + r.height > whole.height) return false;
+        shot.width = r.width;
+        shot.height = r.height;
+        shot.pixels.clear();
+        for (int32_t y = 0; y < r.height; ++y) {
+            for (int32_t x = 0; x < r.width; ++x) shot.pixels.push_back(whole.at(r.x + x, r.y + y));
+        }
+        return true;
+    }
+
+    bool halt_box_is(bool up) {
+        return wait_until(CHANGE_DEADLINE, [&] { return take_shot() && board_reading::halt_box_shown(shot, 1) == up; });
+    }
+
+    double core_share_over(milliseconds span) const {
+        const long long before = cpu_ticks(game.pid);
+        const Clock::time_point start = Clock::now();
+        std::this_thread::sleep_for(span);
+        return core_share(before, cpu_ticks(game.pid), std::chrono::duration<double>(Clock::now() - start).count());
+    }
+
+    DesktopSession session;
+    Child game;
+    DesktopWindow window;
+    Shot shot;
+};
+
+TEST_P(LeavingUnderWaylandDesktop, PausesWaitsUnseenDrawsOnReturnAndResumesOnP) {
+    for (const Way& way : WAYS) {
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(desktop_press(session, KEY_N));
+        ASSERT_TRUE(halt_box_is(false)) << "the new game is not running";
+        ASSERT_TRUE(way.leave(session, game.pid)) << "could not leave the window";
+        // A quarter second or so of presents that nobody takes, then a frame now and then only.
+        std::this_thread::sleep_for(AWAY / 3);
+        const double away = core_share_over(AWAY);
+        EXPECT_GE(away, 0);
+        EXPECT_LT(away, WAITING_SHARE) << "the game draws while nobody sees it";
+
+        ASSERT_TRUE(way.come_back(session, game.pid)) << "could not come back";
+        EXPECT_GE(core_share_over(milliseconds(1000)), WAITING_SHARE) << "not drawn every pass on coming back";
+        EXPECT_TRUE(halt_box_is(true)) << "no HALT box on coming back: the game was not paused";
+        const std::vector<int32_t> back = board_reading::faction_cells(shot, 1);
+        std::this_thread::sleep_for(AWAY / 3);
+        ASSERT_TRUE(take_shot());
+        EXPECT_EQ(board_reading::faction_cells(shot, 1), back) << "the piece moves in the paused game";
+
+        ASSERT_TRUE(desktop_press(session, KEY_P));
+        EXPECT_TRUE(halt_box_is(false)) << "P did not resume the game";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, LeavingUnderWaylandDesktop, ::testing::ValuesIn(CASES),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: MIT
+// The game's own reading of its window's WM_STATE and map state, on the socket it keeps for it,
+// against real window managers, and that a reading allocates nothing.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/allocation/count_allocations.h"
+#include "app/x11_display.h"
+#include "x11_managers.h"
+#include "x_session.h"
+
+namespace {
+
+const milliseconds DEADLINE(5000);
+
+class WatchOnX11 : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(start_x_server(server, "1280x1024x24")) << "Xvfb did not start"; }
+
+    void start_window() {
+        SDL_setenv("DISPLAY", server.display.c_str(), 1);
+        SDL_setenv("SDL_VIDEODRIVER", "x11", 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        sdl_window = SDL_CreateWindow("watched", 0, 0, 320, 200, SDL_WINDOW_SHOWN);
+        ASSERT_NE(sdl_window, nullptr) << SDL_GetError();
+        open_x11_window_watch(watch, sdl_window);
+        ASSERT_EQ(watch.open, 1);
+    }
+
+    void TearDown() override {
+        if (sdl_window != nullptr) SDL_DestroyWindow(sdl_window);
+        SDL_Quit();
+        stop_child(manager);
+        stop_x_server(server);
+    }
+
+    // SDL's queue is emptied as the game's loop empties it, while the state settles.
+    bool sight_becomes(X11Sight want) {
+        return wait_until(DEADLINE, [&] {
+            SDL_PumpEvents();
+            SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+            last = read_x11_sight(watch);
+            return last.wm_state == want.wm_state && last.map_state == want.map_state;
+        });
+    }
+
+    bool xdotool(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return run_command(argv, {{"DISPLAY", server.display}}, DEADLINE) == 0;
+    }
+
+    XServer server;
+    Child manager;
+    SDL_Window* sdl_window = nullptr;
+    X11WindowWatch watch = {};
+    X11Sight last = {};
+};
+
+TEST_F(WatchOnX11, ReadsOpenboxsDesktopsWithoutAllocating) {
+    ASSERT_TRUE(start_window_manager(server, manager));
+    ASSERT_NO_FATAL_FAILURE(start_window());
+    EXPECT_TRUE(sight_becomes({WM_STATE_NORMAL, MAP_STATE_VIEWABLE})) << last.wm_state << " " << last.map_state;
+    EXPECT_FALSE(x11_unseen(last));
+
+    // The counter sees this binary's allocations.
+    start_counting_allocations();
+    void* volatile block = malloc(16);
+    free(block);
+    EXPECT_GE(stop_counting_allocations(), 1);
+    start_counting_allocations();
+    for (int i = 0; i < 50; ++i) last = read_x11_sight(watch);
+    EXPECT_EQ(stop_counting_allocations(), 0) << "allocations in 50 readings";
+    EXPECT_EQ(last.wm_state, WM_STATE_NORMAL);
+
+    // Openbox unmaps a window of another desktop and keeps it iconic.
+    ASSERT_TRUE(xdotool({"set_desktop", "1"}));
+    EXPECT_TRUE(sight_becomes({WM_STATE_ICONIC, MAP_STATE_UNMAPPED})) << last.wm_state << " " << last.map_state;
+    EXPECT_TRUE(x11_unseen(last));
+    ASSERT_TRUE(xdotool({"set_desktop", "0"}));
+    EXPECT_TRUE(sight_becomes({WM_STATE_NORMAL, MAP_STATE_VIEWABLE})) << last.wm_state << " " << last.map_state;
+    EXPECT_EQ(watch.open, 1);
+}
+
+TEST_F(WatchOnX11, ReadsI3sWorkspaceAsWithdrawnAndUnviewable) {
+    ASSERT_TRUE(start_i3(server, manager));
+    ASSERT_NO_FATAL_FAILURE(start_window());
+    EXPECT_TRUE(sight_becomes({WM_STATE_NORMAL, MAP_STATE_VIEWABLE})) << last.wm_state << " " << last.map_state;
+    ASSERT_TRUE(i3_command(server, "workspace 2"));
+    EXPECT_TRUE(sight_becomes({WM_STATE_WITHDRAWN, MAP_STATE_UNVIEWABLE})) << last.wm_state << " " << last.map_state;
+    start_counting_allocations();
+    for (int i = 0; i < 50; ++i) last = read_x11_sight(watch);
+    EXPECT_EQ(stop_counting_allocations(), 0) << "allocations in 50 readings";
+    EXPECT_TRUE(x11_unseen(last));
+    ASSERT_TRUE(i3_command(server, "workspace 1"));
+    EXPECT_TRUE(sight_becomes({WM_STATE_NORMAL, MAP_STATE_VIEWABLE})) << last.wm_state << " " << last.map_state;
+}
+
+// Without a window manager there is no WM_STATE; a window gone leaves an error, not a hang,
+// and the watch reads on.
+TEST_F(WatchOnX11, AWindowWithoutStateOrGoneReadsAsUnknown) {
+    ASSERT_NO_FATAL_FAILURE(start_window());
+    EXPECT_TRUE(sight_becomes({STATE_UNKNOWN, MAP_STATE_VIEWABLE})) << last.wm_state << " " << last.map_state;
+    const uint32_t real = watch.window;
+    watch.window = 0x1fffffff;
+    last = read_x11_sight(watch);
+    EXPECT_EQ(last.wm_state, STATE_UNKNOWN);
+    EXPECT_EQ(last.map_state, STATE_UNKNOWN);
+    EXPECT_EQ(watch.open, 1) << "an error reply closed the watch";
+    watch.window = real;
+    EXPECT_TRUE(sight_becomes({STATE_UNKNOWN, MAP_STATE_VIEWABLE}));
+}
+
+}  // namespace
