@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "sdl_recorder.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,17 @@ int32_t waits = 0;
 bool in_frame = false;
 std::vector<uint8_t> pixels;
 std::vector<std::string> hints_set;
+
+// A run that goes past either bound has slipped into a loop that never ends or never waits:
+// kept, its calls would fill the machine's memory, or its sleeps hold the test for ever.
+// It is failed with a close and the calls before it; one that ignores the close as well is
+// aborted at twice the bound.
+constexpr int64_t MAX_CALLS = 20000;
+constexpr int64_t MAX_SLEEP_MS = 3000;
+constexpr size_t CALLS_KEPT_PAST_BOUND = 40;
+int64_t calls_made = 0;
+int64_t slept_ms = 0;
+std::string bound_passed;
 
 struct FlagName {
     uint32_t bit;
@@ -108,15 +120,19 @@ std::string blend_name(SDL_BlendMode mode) {
     }
 }
 
+void check_bounds();
+
 void note(const std::string& call) {
-    if (!in_frame) record.calls.push_back(call);
+    check_bounds();
+    if (!in_frame && bound_passed.empty()) record.calls.push_back(call);
 }
 
 // The first call of a frame opens it; with frame_calls, the calls that route it are listed.
 void note_in_frame(const std::string& call) {
+    if (in_frame) check_bounds();
     if (!in_frame) note("frame");
     in_frame = true;
-    if (script.frame_calls) record.calls.push_back(call);
+    if (script.frame_calls && bound_passed.empty()) record.calls.push_back(call);
 }
 
 std::string texture_name(const SDL_Texture* texture) {
@@ -164,6 +180,32 @@ void queue_close() {
     memset(&close, 0, sizeof close);
     close.type = SDL_QUIT;
     SDL_PushEvent(&close);
+}
+
+[[noreturn]] void abort_run() {
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    fprintf(stderr, "%s\nand it went on past twice the bound, ignoring the close: aborted\n", bound_passed.c_str());
+    abort();
+}
+
+void check_bounds() {
+    calls_made += 1;
+    if (!bound_passed.empty()) {
+        if (calls_made > 2 * MAX_CALLS || slept_ms > 2 * MAX_SLEEP_MS) abort_run();
+        return;
+    }
+    if (calls_made <= MAX_CALLS && slept_ms <= MAX_SLEEP_MS) return;
+    std::ostringstream text;
+    text << "the recorder's bound passed: " << calls_made << " SDL calls (at most " << MAX_CALLS << "), " << slept_ms
+         << " ms asked to sleep or wait (at most " << MAX_SLEEP_MS
+         << "): the loop never ends, or never waits for SDL's events. The last calls:";
+    const size_t shown = std::min(record.calls.size(), CALLS_KEPT_PAST_BOUND);
+    for (size_t i = record.calls.size() - shown; i < record.calls.size(); ++i) text << "\n    " << record.calls[i];
+    bound_passed = text.str();
+    record.calls.resize(std::min(record.calls.size(), CALLS_KEPT_PAST_BOUND));
+    record.calls.emplace_back("(the recorder's bound passed: the calls after it dropped)");
+    queue_close();
 }
 
 void queue_keys() {
@@ -413,7 +455,9 @@ void __wrap_SDL_RenderPresent(SDL_Renderer* renderer) {
 int __wrap_SDL_PollEvent(SDL_Event* event) {
     const int pending = __real_SDL_PollEvent(event);
     const std::string line = pending ? "SDL_PollEvent() stopped on an event" : "SDL_PollEvent() until empty";
-    if (!in_frame && !record.calls.empty() && record.calls.back().rfind("SDL_PollEvent", 0) == 0) {
+    if (!in_frame && bound_passed.empty() && !record.calls.empty() &&
+        record.calls.back().rfind("SDL_PollEvent", 0) == 0) {
+        check_bounds();
         record.calls.back() = line;
     } else {
         note(line);
@@ -425,6 +469,7 @@ int __wrap_SDL_WaitEventTimeout(SDL_Event* event, int timeout) {
     note(std::string("SDL_WaitEventTimeout(") + (event == nullptr ? "null" : "event") + ", " + std::to_string(timeout) +
          ")");
     waits += 1;
+    slept_ms += timeout > 0 ? timeout : 0;
     if (waits == script.restore_in_wait) queue_window_event(SDL_WINDOWEVENT_RESTORED);
     return __real_SDL_WaitEventTimeout(event, timeout);
 }
@@ -440,6 +485,7 @@ Uint32 __wrap_SDL_GetTicks(void) {
 }
 
 void __wrap_SDL_Delay(Uint32 ms) {
+    slept_ms += ms;
     note("SDL_Delay(" + std::to_string(ms) + ")");
     __real_SDL_Delay(ms);
 }
@@ -474,6 +520,9 @@ RunResult run_scripted(const SdlScript& s) {
     waits = 0;
     in_frame = false;
     hints_set.clear();
+    calls_made = 0;
+    slept_ms = 0;
+    bound_passed.clear();
     SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
     for (const auto& [name, value] : script.environment) SDL_setenv(name, value, 1);
 
@@ -486,5 +535,6 @@ RunResult run_scripted(const SdlScript& s) {
     result.out = testing::internal::GetCapturedStdout();
     result.status = status;
     result.record = record;
+    if (!bound_passed.empty()) ADD_FAILURE() << bound_passed;
     return result;
 }

@@ -102,7 +102,8 @@ struct SdlRecord {
     std::vector<std::string> hints_at_init;
 };
 
-// Runs run() under the script on the dummy driver and returns what it did.
+// Runs run() under the script on the dummy driver and returns what it did. A run past the
+// recorder's bound of calls or of time asked to sleep fails the test and is closed.
 struct RunResult {
     int status;
     std::string out;
