@@ -355,9 +355,11 @@ TEST(StartUp, TheDriverListPastAnUnreachableWaylandGoesWhereTheSdlItRunsOnReadsI
         SdlScript script;
         script.sdl_version = c.version;
         script.video_drivers = {"x11", "wayland", "KMSDRM", "offscreen", "dummy"};
-        // No Wayland socket can be found; an X server is named.
+        // No Wayland socket can be found; an X server is named. So is a session bus, one that is
+        // not there: without an address libdbus, which SDL_Init opens, tries to autolaunch a bus
+        // through that X server, and leaks on the way (LeakSanitizer fails the test).
         script.unset_environment = {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_RUNTIME_DIR"};
-        script.environment = {{"DISPLAY", ":1234"}};
+        script.environment = {{"DISPLAY", ":1234"}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}};
         for (const char* const variable : {"SDL_VIDEODRIVER", "SDL_VIDEO_DRIVER"}) {
             bool players = false;
             for (const auto& set : c.players) players = players || strcmp(set.first, variable) == 0;
