@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "app/app.h"
-#include "app/desktop_scale.h"
 #include "app/frame_fit.h"
 #include "app/keyboard.h"
 #include "app/layout.h"
