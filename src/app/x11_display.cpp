@@ -29,6 +29,11 @@ constexpr size_t SELECTION_NAME_SIZE = 32;
 // Format 8: the property is a string of bytes.
 constexpr int BYTES_FORMAT = 8;
 
+bool is_xsettings_reply(const int status, const unsigned long type, const unsigned long settings_atom, const int format,
+                        const unsigned char* const data) {
+    return status == Success && type == settings_atom && format == BYTES_FORMAT && data != nullptr;
+}
+
 // The settings manager of the default screen owns the selection _XSETTINGS_S<screen> and
 // keeps the settings in a property _XSETTINGS_SETTINGS on its window. Null where there is none.
 static unsigned char* xsettings_property(Display* const display, unsigned long& size) {
@@ -45,7 +50,7 @@ static unsigned char* xsettings_property(Display* const display, unsigned long& 
     size = 0;
     const int status = XGetWindowProperty(
         display, manager, settings, 0, LONG_MAX / 4, False, settings, &type, &format, &size, &after, &data);
-    if (status == Success && type == settings && format == BYTES_FORMAT && data != nullptr) return data;
+    if (is_xsettings_reply(status, type, settings, format, data)) return data;
     if (data != nullptr) XFree(data);
     size = 0;
     return nullptr;

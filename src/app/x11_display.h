@@ -18,6 +18,12 @@ double resource_dpi(const char* resources);
 // environment. Start-up only: Xlib allocates.
 double read_x11_desktop_scale();
 
+// Whether XGetWindowProperty's answer for the settings property holds the settings: a read that
+// succeeded, of the property's own type (settings_atom), in bytes (format 8), with data. Atoms
+// are Xlib's unsigned longs.
+bool is_xsettings_reply(int status, unsigned long type, unsigned long settings_atom, int format,
+                        const unsigned char* data);
+
 // Where the X server holds SDL's window at a size other than the one SDL takes it to have (a
 // tiling window manager keeps a fixed-size window at its tile's), tells SDL the real size, as
 // a resize; true if it did. Nothing on any other video driver. Allocates nothing: a few

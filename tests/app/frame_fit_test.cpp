@@ -261,4 +261,77 @@ TEST(FrameFit, ShrunkNoOnePixelLineIsLost) {
     }
 }
 
+// A filtered copy on a GPU blends the texel past the layout's right and bottom edges into them
+// (SDL's software renderer stays inside the rectangle it copies, so the output cannot show it
+// here). The target is larger than the layout and keeps whatever it held there, a larger
+// board's frame or a new texture's undefined pixels: that texel must be the frame's own, the
+// same whatever the target held before.
+struct LeftoverCase {
+    const char* name;
+    int32_t board;
+    int32_t output_w;
+    int32_t output_h;
+};
+
+const LeftoverCase LeftoverCases[] = {
+    {"scaled up by 1.5", 32, 996, 1146},
+    {"scaled up by 1.25, 64", 64, 910, 1035},
+    {"shrunk to 650x748", 32, 650, 748},
+};
+
+constexpr Rgba LEFTOVER = {255, 0, 255, 255};  // a colour the game never draws
+
+// The target's pixels in `area` once a frame is drawn into a target that held `held` before.
+std::vector<Rgba> target_after_frame(const LeftoverCase& c, const Rgba held, const SDL_Rect& area) {
+    Output out(c.board, c.output_w, c.output_h, true);
+    SDL_Renderer* const renderer = out.app.renderer;
+    SDL_Texture* const target = out.app.frame_target;
+    if (!out.ready() || target == nullptr || SDL_SetRenderTarget(renderer, target) != 0) return {};
+    SDL_SetRenderDrawColor(renderer, held.r, held.g, held.b, held.a);
+    SDL_RenderClear(renderer);
+    SDL_SetRenderTarget(renderer, nullptr);
+    out.frame(out.app.game);
+    std::vector<uint8_t> bytes(static_cast<size_t>(area.w) * static_cast<size_t>(area.h) * 4);
+    SDL_SetRenderTarget(renderer, target);
+    const int read = SDL_RenderReadPixels(renderer, &area, SDL_PIXELFORMAT_RGBA32, bytes.data(), area.w * 4);
+    SDL_SetRenderTarget(renderer, nullptr);
+    if (read != 0) return {};
+    std::vector<Rgba> pixels;
+    for (size_t i = 0; i < bytes.size(); i += 4) pixels.push_back({bytes[i], bytes[i + 1], bytes[i + 2], bytes[i + 3]});
+    return pixels;
+}
+
+TEST(FrameFit, ThePixelPastTheLayoutsEdgesInTheTargetIsTheFramesWhateverTheTargetHeld) {
+    for (const LeftoverCase& c : LeftoverCases) {
+        SCOPED_TRACE(c.name);
+        Output probe(c.board, c.output_w, c.output_h, true);
+        ASSERT_TRUE(probe.ready() && probe.app.frame_target != nullptr) << SDL_GetError();
+        const int32_t w = probe.app.window_w;
+        const int32_t h = probe.app.window_h;
+        ASSERT_NE(probe.app.frame_place.w, w) << "the copy is not scaled";
+        const struct {
+            const char* what;
+            SDL_Rect area;
+        } edges[] = {{"the column past the right edge", {w, 0, 1, h + 1}},
+                     {"the row past the bottom edge", {0, h, w + 1, 1}}};
+        for (const auto& edge : edges) {
+            SCOPED_TRACE(edge.what);
+            const std::vector<Rgba> clean = target_after_frame(c, BACKGROUND, edge.area);
+            const std::vector<Rgba> stale = target_after_frame(c, LEFTOVER, edge.area);
+            ASSERT_EQ(clean.size(), static_cast<size_t>(edge.area.w * edge.area.h)) << SDL_GetError();
+            ASSERT_EQ(stale.size(), clean.size()) << SDL_GetError();
+            int32_t wrong = 0;
+            for (size_t k = 0; k < stale.size(); ++k) {
+                if (stale[k] == clean[k]) continue;
+                const int32_t at = static_cast<int32_t>(k);
+                if (++wrong <= 3) {
+                    ADD_FAILURE() << "(" << edge.area.x + at % edge.area.w << ", " << edge.area.y + at / edge.area.w
+                                  << "): " << stale[k] << ", wanted " << clean[k];
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
 }  // namespace

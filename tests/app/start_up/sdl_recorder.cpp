@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "sdl_recorder.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,21 @@ int32_t waits = 0;
 bool in_frame = false;
 std::vector<uint8_t> pixels;
 std::vector<std::string> hints_set;
+
+// The driver list SDL 2 reads, and the one SDL 3 reads, under sdl2-compat too.
+constexpr const char* VIDEO_DRIVER = "SDL_VIDEODRIVER";
+const char* const DriverVariables[] = {VIDEO_DRIVER, "SDL_VIDEO_DRIVER"};
+
+// A run that goes past either bound has slipped into a loop that never ends or never waits:
+// kept, its calls would fill the machine's memory, or its sleeps hold the test for ever.
+// It is failed with a close and the calls before it; one that ignores the close as well is
+// aborted at twice the bound.
+constexpr int64_t MAX_CALLS = 20000;
+constexpr int64_t MAX_SLEEP_MS = 3000;
+constexpr size_t CALLS_KEPT_PAST_BOUND = 40;
+int64_t calls_made = 0;
+int64_t slept_ms = 0;
+std::string bound_passed;
 
 struct FlagName {
     uint32_t bit;
@@ -108,15 +124,19 @@ std::string blend_name(SDL_BlendMode mode) {
     }
 }
 
+void check_bounds();
+
 void note(const std::string& call) {
-    if (!in_frame) record.calls.push_back(call);
+    check_bounds();
+    if (!in_frame && bound_passed.empty()) record.calls.push_back(call);
 }
 
 // The first call of a frame opens it; with frame_calls, the calls that route it are listed.
 void note_in_frame(const std::string& call) {
+    if (in_frame) check_bounds();
     if (!in_frame) note("frame");
     in_frame = true;
-    if (script.frame_calls) record.calls.push_back(call);
+    if (script.frame_calls && bound_passed.empty()) record.calls.push_back(call);
 }
 
 std::string texture_name(const SDL_Texture* texture) {
@@ -166,6 +186,32 @@ void queue_close() {
     SDL_PushEvent(&close);
 }
 
+[[noreturn]] void abort_run() {
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    fprintf(stderr, "%s\nand it went on past twice the bound, ignoring the close: aborted\n", bound_passed.c_str());
+    abort();
+}
+
+void check_bounds() {
+    calls_made += 1;
+    if (!bound_passed.empty()) {
+        if (calls_made > 2 * MAX_CALLS || slept_ms > 2 * MAX_SLEEP_MS) abort_run();
+        return;
+    }
+    if (calls_made <= MAX_CALLS && slept_ms <= MAX_SLEEP_MS) return;
+    std::ostringstream text;
+    text << "the recorder's bound passed: " << calls_made << " SDL calls (at most " << MAX_CALLS << "), " << slept_ms
+         << " ms asked to sleep or wait (at most " << MAX_SLEEP_MS
+         << "): the loop never ends, or never waits for SDL's events. The last calls:";
+    const size_t shown = std::min(record.calls.size(), CALLS_KEPT_PAST_BOUND);
+    for (size_t i = record.calls.size() - shown; i < record.calls.size(); ++i) text << "\n    " << record.calls[i];
+    bound_passed = text.str();
+    record.calls.resize(std::min(record.calls.size(), CALLS_KEPT_PAST_BOUND));
+    record.calls.emplace_back("(the recorder's bound passed: the calls after it dropped)");
+    queue_close();
+}
+
 void queue_keys() {
     for (const ScriptedKey& k : script.keys) {
         if (k.after_frames != frames) continue;
@@ -194,6 +240,9 @@ void queue_window_event(SDL_WindowEventID what) {
 extern "C" {
 
 int __real_SDL_Init(Uint32 flags);
+void __real_SDL_GetVersion(SDL_version* version);
+int __real_SDL_GetNumVideoDrivers(void);
+const char* __real_SDL_GetVideoDriver(int index);
 const char* __real_SDL_GetCurrentVideoDriver(void);
 SDL_Window* __real_SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags);
 void __real_SDL_SetWindowSize(SDL_Window* window, int w, int h);
@@ -235,12 +284,24 @@ SDL_bool __wrap_SDL_SetHintWithPriority(const char* name, const char* value, SDL
 
 int __wrap_SDL_Init(Uint32 init_flags) {
     note("SDL_Init(" + flags(init_flags, InitFlags) + ")");
+    for (const char* const name : DriverVariables) {
+        const char* const value = getenv(name);
+        record.driver_environment_at_init.push_back(std::string(name) + (value ? std::string("=") + value : " unset"));
+    }
     if (script.init_fails) {
         SDL_SetError("injected init failure");
         return -1;
     }
+    // Whatever the game asked for, SDL runs on its dummy driver here.
+    const char* const asked = getenv(VIDEO_DRIVER);
+    const bool hint_set = std::find(hints_set.begin(), hints_set.end(), VIDEO_DRIVER) != hints_set.end();
+    if (hint_set || asked == nullptr || strcmp(asked, "dummy") != 0) {
+        for (const char* const name : DriverVariables) setenv(name, "dummy", 1);
+        __real_SDL_SetHintWithPriority(VIDEO_DRIVER, "dummy", SDL_HINT_OVERRIDE);
+    }
     const int result = __real_SDL_Init(init_flags);
     for (const std::string& name : hints_set) {
+        if (name == VIDEO_DRIVER) continue;
         const char* const value = __real_SDL_GetHint(name.c_str());
         record.hints_at_init.push_back(name + "=" + (value ? value : "(unset)"));
     }
@@ -274,6 +335,25 @@ void __wrap_SDL_SetWindowSize(SDL_Window* window, int w, int h) {
 void __wrap_SDL_SetWindowPosition(SDL_Window* window, int x, int y) {
     note("SDL_SetWindowPosition(" + window_name(window) + ", " + position(x) + ", " + position(y) + ")");
     __real_SDL_SetWindowPosition(window, x, y);
+}
+
+void __wrap_SDL_GetVersion(SDL_version* version) {
+    if (script.sdl_version.major == 0) {
+        __real_SDL_GetVersion(version);
+        return;
+    }
+    *version = script.sdl_version;
+}
+
+int __wrap_SDL_GetNumVideoDrivers(void) {
+    if (script.video_drivers.empty()) return __real_SDL_GetNumVideoDrivers();
+    return static_cast<int>(script.video_drivers.size());
+}
+
+const char* __wrap_SDL_GetVideoDriver(int index) {
+    if (script.video_drivers.empty()) return __real_SDL_GetVideoDriver(index);
+    if (index < 0 || static_cast<size_t>(index) >= script.video_drivers.size()) return nullptr;
+    return script.video_drivers[static_cast<size_t>(index)];
 }
 
 // Queries, answered from the script where it says so, and not recorded.
@@ -413,7 +493,9 @@ void __wrap_SDL_RenderPresent(SDL_Renderer* renderer) {
 int __wrap_SDL_PollEvent(SDL_Event* event) {
     const int pending = __real_SDL_PollEvent(event);
     const std::string line = pending ? "SDL_PollEvent() stopped on an event" : "SDL_PollEvent() until empty";
-    if (!in_frame && !record.calls.empty() && record.calls.back().rfind("SDL_PollEvent", 0) == 0) {
+    if (!in_frame && bound_passed.empty() && !record.calls.empty() &&
+        record.calls.back().rfind("SDL_PollEvent", 0) == 0) {
+        check_bounds();
         record.calls.back() = line;
     } else {
         note(line);
@@ -425,6 +507,7 @@ int __wrap_SDL_WaitEventTimeout(SDL_Event* event, int timeout) {
     note(std::string("SDL_WaitEventTimeout(") + (event == nullptr ? "null" : "event") + ", " + std::to_string(timeout) +
          ")");
     waits += 1;
+    slept_ms += timeout > 0 ? timeout : 0;
     if (waits == script.restore_in_wait) queue_window_event(SDL_WINDOWEVENT_RESTORED);
     return __real_SDL_WaitEventTimeout(event, timeout);
 }
@@ -440,6 +523,7 @@ Uint32 __wrap_SDL_GetTicks(void) {
 }
 
 void __wrap_SDL_Delay(Uint32 ms) {
+    slept_ms += ms;
     note("SDL_Delay(" + std::to_string(ms) + ")");
     __real_SDL_Delay(ms);
 }
@@ -459,7 +543,47 @@ void __wrap_SDL_Quit(void) {
     __real_SDL_Quit();
 }
 
+// The read of the X server's settings, by its C++ name (x11_display.h): recorded, not made,
+// so that no tester's own desktop reaches the run.
+double __wrap__Z22read_x11_desktop_scalev() {
+    note("read_x11_desktop_scale()");
+    return script.x11_desktop_scale;
+}
+
 }  // extern "C"
+
+namespace {
+
+struct SavedVariable {
+    std::string name;
+    bool set;
+    std::string value;
+};
+
+// Each variable the run changes, as it was before.
+std::vector<SavedVariable> save_environment(const SdlScript& s) {
+    std::vector<std::string> names(std::begin(DriverVariables), std::end(DriverVariables));
+    for (const auto& variable : s.environment) names.emplace_back(variable.first);
+    for (const char* const name : s.unset_environment) names.emplace_back(name);
+    std::vector<SavedVariable> saved;
+    for (const std::string& name : names) {
+        const char* const value = getenv(name.c_str());
+        saved.push_back({name, value != nullptr, value != nullptr ? value : ""});
+    }
+    return saved;
+}
+
+void restore_environment(const std::vector<SavedVariable>& saved) {
+    for (auto v = saved.rbegin(); v != saved.rend(); ++v) {
+        if (v->set) {
+            setenv(v->name.c_str(), v->value.c_str(), 1);
+        } else {
+            unsetenv(v->name.c_str());
+        }
+    }
+}
+
+}  // namespace
 
 RunResult run_scripted(const SdlScript& s) {
     script = s;
@@ -474,17 +598,23 @@ RunResult run_scripted(const SdlScript& s) {
     waits = 0;
     in_frame = false;
     hints_set.clear();
-    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
-    for (const auto& [name, value] : script.environment) SDL_setenv(name, value, 1);
+    calls_made = 0;
+    slept_ms = 0;
+    bound_passed.clear();
+    const std::vector<SavedVariable> saved = save_environment(script);
+    setenv(VIDEO_DRIVER, "dummy", 1);
+    for (const auto& [name, value] : script.environment) setenv(name, value, 1);
+    for (const char* const name : script.unset_environment) unsetenv(name);
 
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const int status = run();
-    for (const auto& variable : script.environment) unsetenv(variable.first);
+    restore_environment(saved);
     RunResult result;
     result.err = testing::internal::GetCapturedStderr();
     result.out = testing::internal::GetCapturedStdout();
     result.status = status;
     result.record = record;
+    if (!bound_passed.empty()) ADD_FAILURE() << bound_passed;
     return result;
 }

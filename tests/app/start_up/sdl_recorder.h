@@ -89,6 +89,16 @@ struct SdlScript {
     bool frame_calls = false;
     // Variables set in the environment for the run, and unset after it.
     std::vector<std::pair<const char*, const char*>> environment = {};
+    // Variables taken out of the environment for the run, and put back after it. With
+    // SDL_VIDEODRIVER among them the game chooses the driver list; SDL_Init is still run on
+    // the dummy driver, once the list it would have read is recorded.
+    std::vector<const char*> unset_environment = {};
+    // The release SDL_GetVersion reports; 0.0.0 leaves the library's own.
+    SDL_version sdl_version = {0, 0, 0};
+    // The video drivers SDL says it was built with, in its order; empty leaves the library's.
+    std::vector<const char*> video_drivers = {};
+    // What the read of the X11 desktop's scale returns; the read itself is only recorded.
+    double x11_desktop_scale = 1.0;
 };
 
 struct SdlRecord {
@@ -98,11 +108,15 @@ struct SdlRecord {
     // A hash of each presented frame's pixels, when the script asks for them.
     std::vector<uint64_t> frame_hashes;
     // Each hint the game set before SDL_Init, as SDL_GetHint gives it once SDL_Init has
-    // run: "NAME=value".
+    // run: "NAME=value". The driver list excepted, which the recorder replaces with dummy.
     std::vector<std::string> hints_at_init;
+    // SDL_VIDEODRIVER and SDL_VIDEO_DRIVER in the environment as SDL_Init finds them:
+    // "NAME=value" or "NAME unset".
+    std::vector<std::string> driver_environment_at_init;
 };
 
-// Runs run() under the script on the dummy driver and returns what it did.
+// Runs run() under the script on the dummy driver and returns what it did. A run past the
+// recorder's bound of calls or of time asked to sleep fails the test and is closed.
 struct RunResult {
     int status;
     std::string out;

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -274,6 +276,104 @@ TEST(StartUp, TheCompositorsSizeIsKeptOnWaylandButARoundingIsNot) {
         for (const std::string& call : run.record.calls) resizes += call.rfind("SDL_SetWindowSize(window, ", 0) == 0;
         EXPECT_EQ(resizes, c.held ? 0 : 1) << "calls made:" << listing(run.record.calls);
         EXPECT_EQ(run.status, 0);
+    }
+}
+
+// Wayland scales the window itself, and a Wayland desktop that runs XWayland publishes its
+// scale for X11 clients too: read under any driver but x11, the window would be scaled twice.
+TEST(StartUp, TheDesktopScaleIsReadFromTheXServerOnlyUnderSdlsX11Driver) {
+    const struct {
+        const char* driver;
+        bool read;
+        const char* window;
+    } cases[] = {
+        {"x11",
+         true,
+         "SDL_CreateWindow(\"Vorlune \xE2\x80\x94 Quarantile\", CENTERED, CENTERED, 996, 1146, SHOWN|ALLOW_HIGHDPI)"},
+        {"wayland", false, WINDOW[0].c_str()},
+        {"KMSDRM", false, WINDOW[0].c_str()},
+        {nullptr, false, WINDOW[0].c_str()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.driver != nullptr ? c.driver : "dummy");
+        SdlScript script;
+        script.driver_name = c.driver;
+        script.usable = ROOMY;
+        script.x11_desktop_scale = 1.5;
+        const RunResult run = run_scripted(script);
+        const Calls& calls = run.record.calls;
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "read_x11_desktop_scale()"), c.read ? 1 : 0)
+            << "calls made:" << listing(calls);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), c.window), 1) << "calls made:" << listing(calls);
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
+// Past a Wayland that cannot be reached the game offers SDL the drivers that may show a window.
+// SDL reads that list as a hint from 2.0.22 on and only from the environment before, so the list
+// goes where the SDL it runs on reads it; a list the player gave, in SDL 2's spelling or in
+// SDL 3's (which sdl2-compat reads too), is left alone.
+struct DriverListCase {
+    const char* name;
+    SDL_version version;
+    std::vector<std::pair<const char*, const char*>> players;
+    Calls hints;
+    Calls environment;
+};
+
+const char* const STEERED_HINT = "SDL_SetHint(\"SDL_VIDEODRIVER\", \"x11,KMSDRM\")";
+
+const DriverListCase DriverListCases[] = {
+    {"2.0.22 reads the hint", {2, 0, 22}, {}, {STEERED_HINT}, {"SDL_VIDEODRIVER unset", "SDL_VIDEO_DRIVER unset"}},
+    {"a later 2.x reads the hint", {2, 30, 0}, {}, {STEERED_HINT}, {"SDL_VIDEODRIVER unset", "SDL_VIDEO_DRIVER unset"}},
+    {"2.0.21 reads only the environment", {2, 0, 21}, {}, {}, {"SDL_VIDEODRIVER=x11,KMSDRM", "SDL_VIDEO_DRIVER unset"}},
+    {"an older 2.0 reads only the environment",
+     {2, 0, 9},
+     {},
+     {},
+     {"SDL_VIDEODRIVER=x11,KMSDRM", "SDL_VIDEO_DRIVER unset"}},
+    {"the player's SDL_VIDEODRIVER",
+     {2, 30, 0},
+     {{"SDL_VIDEODRIVER", "wayland"}},
+     {},
+     {"SDL_VIDEODRIVER=wayland", "SDL_VIDEO_DRIVER unset"}},
+    {"the player's SDL_VIDEODRIVER on an SDL that reads only the environment",
+     {2, 0, 21},
+     {{"SDL_VIDEODRIVER", "wayland"}},
+     {},
+     {"SDL_VIDEODRIVER=wayland", "SDL_VIDEO_DRIVER unset"}},
+    {"the player's SDL_VIDEO_DRIVER",
+     {2, 30, 0},
+     {{"SDL_VIDEO_DRIVER", "wayland"}},
+     {},
+     {"SDL_VIDEODRIVER unset", "SDL_VIDEO_DRIVER=wayland"}},
+};
+
+TEST(StartUp, TheDriverListPastAnUnreachableWaylandGoesWhereTheSdlItRunsOnReadsIt) {
+    for (const DriverListCase& c : DriverListCases) {
+        SCOPED_TRACE(c.name);
+        SdlScript script;
+        script.sdl_version = c.version;
+        script.video_drivers = {"x11", "wayland", "KMSDRM", "offscreen", "dummy"};
+        // No Wayland socket can be found; an X server is named. So is a session bus, one that is
+        // not there: without an address libdbus, which SDL_Init opens, tries to autolaunch a bus
+        // through that X server, and leaks on the way (LeakSanitizer fails the test).
+        script.unset_environment = {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_RUNTIME_DIR"};
+        script.environment = {{"DISPLAY", ":1234"}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}};
+        for (const char* const variable : {"SDL_VIDEODRIVER", "SDL_VIDEO_DRIVER"}) {
+            bool players = false;
+            for (const auto& set : c.players) players = players || strcmp(set.first, variable) == 0;
+            if (!players) script.unset_environment.push_back(variable);
+        }
+        script.environment.insert(script.environment.end(), c.players.begin(), c.players.end());
+        const RunResult run = run_scripted(script);
+        Calls hints;
+        for (const std::string& call : run.record.calls) {
+            if (call.rfind("SDL_SetHint(\"SDL_VIDEODRIVER\"", 0) == 0) hints.push_back(call);
+        }
+        EXPECT_EQ(hints, c.hints) << "calls made:" << listing(run.record.calls);
+        EXPECT_EQ(run.record.driver_environment_at_init, c.environment);
+        EXPECT_EQ(run.status, 0) << run.err;
     }
 }
 
