@@ -14,7 +14,7 @@ VERSION := $(shell sed -n 's/^project.quarantile VERSION \([0-9.]*\).*/\1/p' CMa
 DIST := quarantile-$(VERSION).tar.gz
 CXX_FILES = $(shell find src tests bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
 
-.PHONY: all deps configure build configure-game run test test-sdl test-debian13 lint format test-asan fuzz-build fuzz-check fuzz \
+.PHONY: all deps configure build configure-game run test test-sdl test-archs test-debian13 lint format test-asan fuzz-build fuzz-check fuzz \
 	bench bench-sdl package dist clean
 
 all: build
@@ -50,7 +50,7 @@ run: configure-game
 # sanitizers, so that the run closes on the test runner's own summary.
 test: build
 	$(MAKE) --no-print-directory lint
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	scripts/run-suite $(BUILD_DIR) $(JOBS)
 	$(MAKE) --no-print-directory fuzz-check test-asan
 
 # The Release suite again on each SDL that other distributions ship (SDL 2.32, and
@@ -58,6 +58,13 @@ test: build
 # and on each SDL release built there from SDL's own source (scripts/build-sdl-variants --from).
 test-sdl: build
 	scripts/test-sdl $(BUILD_DIR) $(JOBS)
+
+# The game and its unit suite on each architecture Debian releases for (ARCHS, all of them by
+# default), each in a bookworm root of its own made once into the user's cache, the foreign ones
+# under qemu-user. As root: it mounts, chroots and registers interpreters with binfmt_misc.
+ARCHS :=
+test-archs:
+	JOBS=$(JOBS) scripts/test-archs $(ARCHS)
 
 # `make test` again on Debian 13, on a clean clone of the committed HEAD in a root of its own,
 # made once into the user's cache. As root: it mounts and chroots.
@@ -78,7 +85,7 @@ test-asan: deps
 	$(call fresh_tree,$(ASAN_DIR))
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARANTILE_SANITIZE=ON -DQUARANTILE_BENCH=OFF
 	cmake --build $(ASAN_DIR) -j $(JOBS)
-	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
+	scripts/run-suite $(ASAN_DIR) $(JOBS)
 
 fuzz-build: deps
 	$(call fresh_tree,$(FUZZ_DIR))

@@ -13,6 +13,18 @@ namespace {
 GameState g;
 GameState start;
 
+constexpr int64_t SIZES[] = {32, 48, 64};
+
+// Each first argument at each size, in ArgsProduct's order, given pair by pair: ArgsProduct's
+// braced lists become std::initializer_list<int64_t> passed by value, whose passing GCC notes on
+// armhf as changed in GCC 7.1 (-Wpsabi), a change no code built here can meet.
+template <size_t N>
+void each_at_every_size(benchmark::internal::Benchmark* b, const int64_t (&firsts)[N]) {
+    for (const int64_t size : SIZES) {
+        for (const int64_t first : firsts) b->ArgPair(first, size);
+    }
+}
+
 // Marking only sets bit 7, so the same board costs the same on every call; the
 // counters are put back so that they never run toward overflow.
 void BM_mark_purges(benchmark::State& state) {
@@ -28,7 +40,8 @@ void BM_mark_purges(benchmark::State& state) {
     }
     state.SetLabel(fill_name(fill));
 }
-BENCHMARK(BM_mark_purges)->ArgsProduct({{FILL_EMPTY, FILL_RANDOM, FILL_FULL}, {32, 48, 64}});
+constexpr int64_t FILLS[] = {FILL_EMPTY, FILL_RANDOM, FILL_FULL};
+BENCHMARK(BM_mark_purges)->Apply([](benchmark::internal::Benchmark* b) { each_at_every_size(b, FILLS); });
 
 // A pass moves the cells, so every iteration starts again from the same board: the
 // copy of its bytes is timed alone in BM_board_copy.
@@ -45,7 +58,8 @@ void BM_settle_pass(benchmark::State& state) {
     }
     state.SetLabel(vector_name(g.vector));
 }
-BENCHMARK(BM_settle_pass)->ArgsProduct({{VECTOR_NORTH, VECTOR_EAST, VECTOR_SOUTH, VECTOR_WEST}, {32, 48, 64}});
+constexpr int64_t VECTORS[] = {VECTOR_NORTH, VECTOR_EAST, VECTOR_SOUTH, VECTOR_WEST};
+BENCHMARK(BM_settle_pass)->Apply([](benchmark::internal::Benchmark* b) { each_at_every_size(b, VECTORS); });
 
 void BM_board_copy(benchmark::State& state) {
     bench_game(g, static_cast<int32_t>(state.range(0)));

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Board cells eight at a time: one byte per cell in a 64-bit word, the first cell in
-// the low byte. For the board passes that must stay within a few microseconds.
+// the low byte on every machine. For the board passes that must stay within a few microseconds.
 #pragma once
 
 #include <bit>
@@ -8,8 +8,6 @@
 #include <cstring>
 
 #include "game/game.h"
-
-static_assert(std::endian::native == std::endian::little);
 
 inline constexpr int32_t WORD_CELLS = 8;
 inline constexpr int32_t CELL_BITS = 8;
@@ -21,6 +19,13 @@ inline constexpr uint64_t WORD_HIGH_BITS = 0x8080808080808080ULL;
 // Times a word of 0 and 1 bytes, adds byte i's bit into bit LAST_CELL_SHIFT + i with no carry.
 inline constexpr uint64_t GATHER_MULTIPLIER = 0x0102040810204080ULL;
 
+// Between memory's order and the word's, both ways: the first byte in memory is the low byte of
+// the word. Nothing to do on a little-endian machine.
+inline uint64_t first_cell_low(uint64_t w) {
+    if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(w);
+    return w;
+}
+
 // Up to eight cells as they are; cells past count read as 0.
 inline uint64_t load_cells(const uint8_t* p, int32_t count) {
     uint64_t w = 0;
@@ -29,10 +34,11 @@ inline uint64_t load_cells(const uint8_t* p, int32_t count) {
     } else {
         memcpy(&w, p, static_cast<size_t>(count));
     }
-    return w;
+    return first_cell_low(w);
 }
 
 inline void store_cells(uint8_t* p, int32_t count, uint64_t w) {
+    w = first_cell_low(w);
     if (count == WORD_CELLS) {
         memcpy(p, &w, sizeof w);
     } else {

@@ -125,7 +125,9 @@ const ClosedCase ClosedCases[] = {
 // What is wrong with descriptor fd after the guard, or "" if nothing: a closed one must be
 // /dev/null, read-only for input and write-only for the others; an open one is left alone.
 std::string fault_of(const int32_t fd, const bool was_closed, const struct stat& before) {
-    const std::string name = "descriptor " + std::to_string(fd) + " ";
+    // Appended, not "descriptor " + ...: GCC 12 warns falsely (-Wrestrict) of a literal put before a string.
+    std::string name = "descriptor ";
+    name += std::to_string(fd) + " ";
     struct stat now = {};
     if (fstat(fd, &now) != 0) return name + "is closed";
     if (!was_closed) {

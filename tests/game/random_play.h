@@ -25,11 +25,19 @@ struct PlayMove {
 
 inline int32_t random_step(std::mt19937& rng) { return static_cast<int32_t>(rng() % 3) - 1; }
 
+// The two draws in statements of their own: a compiler may evaluate a call's arguments in
+// either order, and the game played would differ from one architecture to the next.
+inline void random_move_screen(GameState& g, std::mt19937& rng) {
+    const int32_t drow = random_step(rng);
+    const int32_t dcol = random_step(rng);
+    move_screen(g, drow, dcol);
+}
+
 // Weighted so that pieces mostly travel and drop, and freezes are short.
 inline constexpr PlayMove PLAY_MOVES[] = {
     {"strafe_left", 6, [](GameState& g, std::mt19937&) { strafe_left(g); }},
     {"strafe_right", 6, [](GameState& g, std::mt19937&) { strafe_right(g); }},
-    {"move_screen", 8, [](GameState& g, std::mt19937& rng) { move_screen(g, random_step(rng), random_step(rng)); }},
+    {"move_screen", 8, random_move_screen},
     {"rotate_piece", 5, [](GameState& g, std::mt19937&) { rotate_piece(g); }},
     {"hard_drop", 4, [](GameState& g, std::mt19937&) { hard_drop(g); }},
     {"toggle_halt", 1, [](GameState& g, std::mt19937&) { toggle_halt(g); }},

@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr int FRAMES_PER_SIZE = 1000;
+// Enough for several cascades on every board: with 1,000 some boards saw none.
+constexpr int FRAMES_PER_SIZE = 2000;
 constexpr uint32_t MOST_STEPS_PER_FRAME = 256;
 
 Rgba palette(bool colorblind, int32_t faction) {
@@ -72,11 +73,15 @@ TEST_P(FrameSoak, EveryFrameShowsTheModel) {
     InvariantReport report{};
     uint32_t phases_drawn = 0;
     for (int frame = 0; frame < FRAMES_PER_SIZE; ++frame) {
-        // A falling piece is drawn now and then; every step of a flash, a cascade or a freeze is drawn.
+        // A falling piece is drawn now and then; every step of a flash, a cascade or a game's end is
+        // drawn, and a pause or help box when it opens. The player opens one every few dozen steps:
+        // drawing each frame it stays open would leave few frames for the cascades.
         const uint32_t steps = 1 + rng() % MOST_STEPS_PER_FRAME;
         for (uint32_t i = 0; i < steps; ++i) {
+            const bool boxed = g.help_shown || g.phase == PHASE_HALT;
             play_random_step(g, rng, tally);
-            if (g.phase != PHASE_ACTIVE || g.help_shown) break;
+            if (g.phase == PHASE_PURGE || g.phase == PHASE_SETTLE || g.phase == PHASE_OVERFLOW) break;
+            if (!boxed && (g.help_shown || g.phase == PHASE_HALT)) break;
         }
         ASSERT_TRUE(game_invariants_hold(g, report)) << "frame " << frame << ": " << report.text;
         ASSERT_EQ(g.size, GetParam().size);
