@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdlib>
 #include <string>
@@ -99,6 +100,46 @@ TEST_F(WatchOnX11, ReadsI3sWorkspaceAsWithdrawnAndUnviewable) {
     EXPECT_TRUE(x11_unseen(last));
     ASSERT_TRUE(i3_command(server, "workspace 1"));
     EXPECT_TRUE(sight_becomes({WM_STATE_NORMAL, MAP_STATE_VIEWABLE})) << last.wm_state << " " << last.map_state;
+}
+
+// i3 keeps a tiled window at its tile's size, which SDL does not hear of: the follow tells SDL
+// the real size, and each of its rounds (both round trips and the two events) allocates nothing.
+TEST_F(WatchOnX11, FollowsI3sTileWithoutAllocating) {
+    ASSERT_TRUE(start_i3(server, manager));
+    ASSERT_NO_FATAL_FAILURE(start_window());
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_EQ(SDL_GetWindowWMInfo(sdl_window, &info), SDL_TRUE) << SDL_GetError();
+    const Window xwindow = info.info.x11.window;
+    EXPECT_TRUE(sight_becomes({WM_STATE_NORMAL, MAP_STATE_VIEWABLE})) << last.wm_state << " " << last.map_state;
+    ASSERT_TRUE(i3_command(server, "[id=" + std::to_string(xwindow) + "] floating disable"));
+    XWindowAttributes tile = {};
+    ASSERT_TRUE(wait_until(DEADLINE, [&] {
+        return XGetWindowAttributes(server.connection, xwindow, &tile) != 0 && tile.width != 320;
+    })) << "i3 did not tile the window";
+
+    // SDL's events are left unread, so that SDL keeps its size and every round does all it does.
+    int64_t allocations = 0;
+    int told = 0;
+    for (int i = 0; i < 20; ++i) {
+        start_counting_allocations();
+        told += follow_x11_window_size(watch, sdl_window) ? 1 : 0;
+        allocations += stop_counting_allocations();
+    }
+    EXPECT_EQ(told, 20) << "rounds that told SDL of the tile";
+    EXPECT_EQ(allocations, 0) << "allocations in 20 rounds";
+    int w = 0;
+    int h = 0;
+    EXPECT_TRUE(wait_until(DEADLINE,
+                           [&] {
+                               SDL_PumpEvents();
+                               SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+                               SDL_GetWindowSize(sdl_window, &w, &h);
+                               return w == tile.width && h == tile.height;
+                           }))
+        << "SDL holds " << w << "x" << h << ", the tile is " << tile.width << "x" << tile.height;
+    EXPECT_FALSE(follow_x11_window_size(watch, sdl_window)) << "told again once SDL has the size";
+    EXPECT_EQ(watch.open, 1);
 }
 
 // Without a window manager there is no WM_STATE; a window gone leaves an error, not a hang,
