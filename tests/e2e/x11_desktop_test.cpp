@@ -333,7 +333,8 @@ TEST_P(LeavingOnX11Desktop, PausesWaitsUnseenDrawsOnReturnAndResumesOnP) {
         // A new game on an empty board, so that the only cells in colour are the piece's.
         ASSERT_NO_FATAL_FAILURE(press("n"));
         const std::vector<int32_t> before = piece_with_game_stopped();
-        ASSERT_FALSE(HasFailure());
+        // A failure of an earlier way leaves the later ones to be tried.
+        ASSERT_TRUE(board_reading::piece_clear(before));
         bool left = false;
         if (way == FOCUS_ANOTHER) left = focus_window(session, other);
         if (way == MINIMISE) left = minimise_window(session, window);
