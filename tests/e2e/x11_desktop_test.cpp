@@ -366,7 +366,7 @@ TEST_P(LeavingOnX11Desktop, PausesWaitsUnseenDrawsOnReturnAndResumesOnP) {
         EXPECT_TRUE(board_reading::at_most_one_step(before, shown))
             << "the piece moved while the player was away: " << before.size() << " cells before, " << shown.size()
             << " after";
-        std::this_thread::sleep_for(NOTICE / 2);
+        std::this_thread::sleep_for(NOTICE);
         ASSERT_TRUE(screenshot(display(), window, shot));
         EXPECT_EQ(cells(), shown) << "the piece moves in the paused game";
 
