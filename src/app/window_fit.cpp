@@ -157,7 +157,7 @@ void follow_held_window_size(App& app, const uint32_t now) {
     if (app.size_check_due != SIZE_CHECK_RUNNING || now - app.size_checked_ms < SIZE_CHECK_EVERY_MS) return;
     app.size_checked_ms = now;
     if (now - app.size_asked_ms > SIZE_CHECK_SPAN_MS) app.size_check_due = SIZE_CHECK_NONE;
-    follow_x11_window_size(app.window);
+    follow_x11_window_size(app.x11, app.window);
 }
 
 // Sets the size even when unchanged, so that a press of the size in play also puts

@@ -86,60 +86,6 @@ double read_x11_desktop_scale() {
     return scale;
 }
 
-// A ConfigureNotify as a window manager sends one in place of a change it does not make:
-// synthetic, the window's place in root coordinates.
-static void send_configure(Display* const display, const Window window, const int x, const int y, const unsigned width,
-                           const unsigned height) {
-    XEvent event = {};
-    event.xconfigure.type = ConfigureNotify;
-    event.xconfigure.display = display;
-    event.xconfigure.event = window;
-    event.xconfigure.window = window;
-    event.xconfigure.x = x;
-    event.xconfigure.y = y;
-    event.xconfigure.width = static_cast<int>(width);
-    event.xconfigure.height = static_cast<int>(height);
-    event.xconfigure.above = None;
-    XSendEvent(display, window, False, StructureNotifyMask, &event);
-}
-
-// SDL 2.26 takes the size asked for as the window's when the manager keeps its own, and hears of
-// a new size only from a ConfigureNotify of a size other than the last one it heard, while a
-// tiling manager's answer repeats the tile's. So the size SDL took is told first,
-// then the real one, which SDL takes as a resize; and if the manager applies the size asked for
-// after all, its own ConfigureNotify differs from the last one told and SDL takes that in turn.
-bool follow_x11_window_size(SDL_Window* const window) {
-    // Asked of any other driver, SDL would set an error message.
-    const char* const driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || SDL_strcmp(driver, "x11") != 0) return false;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
-    Display* const display = info.info.x11.display;
-    const Window xwindow = info.info.x11.window;
-    Window root = None;
-    int x = 0;
-    int y = 0;
-    unsigned width = 0;
-    unsigned height = 0;
-    unsigned border = 0;
-    unsigned depth = 0;
-    if (XGetGeometry(display, xwindow, &root, &x, &y, &width, &height, &border, &depth) == 0) return false;
-    int sdl_w = 0;
-    int sdl_h = 0;
-    SDL_GetWindowSize(window, &sdl_w, &sdl_h);
-    if (sdl_w <= 0 || sdl_h <= 0 || (width == static_cast<unsigned>(sdl_w) && height == static_cast<unsigned>(sdl_h)))
-        return false;
-    Window child = None;
-    int root_x = 0;
-    int root_y = 0;
-    if (XTranslateCoordinates(display, xwindow, root, 0, 0, &root_x, &root_y, &child) == 0) return false;
-    send_configure(display, xwindow, root_x, root_y, static_cast<unsigned>(sdl_w), static_cast<unsigned>(sdl_h));
-    send_configure(display, xwindow, root_x, root_y, width, height);
-    XFlush(display);
-    return true;
-}
-
 // Xlib, which set the connection up, no longer knows its sequence once the watch writes on it:
 // it is left open, never used again, for the process's life.
 static Display* watch_display = nullptr;
@@ -163,7 +109,12 @@ void open_x11_window_watch(X11WindowWatch& watch, SDL_Window* const window) {
 
 // The X protocol's requests and packets, in the byte order Xlib chose: the machine's own.
 constexpr uint8_t X_GET_WINDOW_ATTRIBUTES = 3;
+constexpr uint8_t X_GET_GEOMETRY = 14;
 constexpr uint8_t X_GET_PROPERTY = 20;
+constexpr uint8_t X_SEND_EVENT = 25;
+constexpr uint8_t X_TRANSLATE_COORDINATES = 40;
+constexpr uint8_t X_CONFIGURE_NOTIFY = ConfigureNotify;
+constexpr uint32_t X_STRUCTURE_NOTIFY_MASK = StructureNotifyMask;
 constexpr uint8_t X_ERROR = 0;
 constexpr uint8_t X_REPLY = 1;
 constexpr uint8_t X_GENERIC_EVENT = 35;
@@ -175,6 +126,19 @@ constexpr size_t X_PROPERTY_FORMAT_AT = 1;
 constexpr size_t X_PROPERTY_TYPE_AT = 8;
 constexpr size_t X_PROPERTY_ITEMS_AT = 16;
 constexpr int X_PROPERTY_FORMAT_32 = 32;
+constexpr size_t X_GEOMETRY_ROOT_AT = 8;
+constexpr size_t X_GEOMETRY_WIDTH_AT = 16;
+constexpr size_t X_GEOMETRY_HEIGHT_AT = 18;
+constexpr size_t X_TRANSLATED_X_AT = 12;
+constexpr size_t X_TRANSLATED_Y_AT = 14;
+constexpr size_t X_CONFIGURE_EVENT_AT = 4;
+constexpr size_t X_CONFIGURE_WINDOW_AT = 8;
+constexpr size_t X_CONFIGURE_X_AT = 16;
+constexpr size_t X_CONFIGURE_Y_AT = 18;
+constexpr size_t X_CONFIGURE_WIDTH_AT = 20;
+constexpr size_t X_CONFIGURE_HEIGHT_AT = 22;
+// A SendEvent request: its head, destination and mask, then the event.
+constexpr size_t X_SEND_EVENT_SIZE = 12 + X_PACKET_SIZE;
 // A server that does not answer within this is given up on; the game does not hang on it.
 constexpr int X_WAIT_MS = 200;
 
@@ -256,7 +220,7 @@ static ReplyOutcome read_reply(const int fd, const uint16_t sequence, uint8_t (&
 // returns the bytes written.
 static size_t put_request(uint8_t* const at, const uint8_t opcode, const std::initializer_list<uint32_t> words) {
     at[0] = opcode;
-    at[1] = 0;  // GetProperty: leave the property in place
+    at[1] = 0;  // GetProperty: leave the property in place; SendEvent: no propagation
     put_u16(at + 2, static_cast<uint16_t>(1 + words.size()));
     size_t offset = 4;
     for (const uint32_t word : words) {
@@ -293,4 +257,72 @@ X11Sight read_x11_sight(X11WindowWatch& watch) {
     // Out of step with the server, the stream cannot be read again.
     if (outcome == REPLY_LOST) watch.open = 0;
     return sight;
+}
+
+// A ConfigureNotify as a window manager sends one in place of a change it does not make:
+// synthetic, the window's place in root coordinates; a SendEvent request of it.
+static size_t put_configure(uint8_t* const at, const uint32_t window, const int16_t x, const int16_t y,
+                            const uint16_t width, const uint16_t height) {
+    size_t size = put_request(at, X_SEND_EVENT, {window, X_STRUCTURE_NOTIFY_MASK});
+    uint8_t* const event = at + size;
+    memset(event, 0, X_PACKET_SIZE);
+    event[0] = X_CONFIGURE_NOTIFY;
+    // The event's window and the window configured; it is above no sibling (0, as zeroed).
+    put_u32(event + X_CONFIGURE_EVENT_AT, window);
+    put_u32(event + X_CONFIGURE_WINDOW_AT, window);
+    put_u16(event + X_CONFIGURE_X_AT, static_cast<uint16_t>(x));
+    put_u16(event + X_CONFIGURE_Y_AT, static_cast<uint16_t>(y));
+    put_u16(event + X_CONFIGURE_WIDTH_AT, width);
+    put_u16(event + X_CONFIGURE_HEIGHT_AT, height);
+    size += X_PACKET_SIZE;
+    put_u16(at + 2, static_cast<uint16_t>(size / 4));
+    return size;
+}
+
+// SDL 2.26 takes the size asked for as the window's when the manager keeps its own, and hears of
+// a new size only from a ConfigureNotify of a size other than the last one it heard, while a
+// tiling manager's answer repeats the tile's. So the size SDL took is told first,
+// then the real one, which SDL takes as a resize; and if the manager applies the size asked for
+// after all, its own ConfigureNotify differs from the last one told and SDL takes that in turn.
+bool follow_x11_window_size(X11WindowWatch& watch, SDL_Window* const window) {
+    if (!watch.open) return false;
+    uint8_t request[X_PACKET_SIZE];
+    const size_t size = put_request(request, X_GET_GEOMETRY, {watch.window});
+    const uint16_t geometry_request = watch.next_request;
+    watch.next_request = static_cast<uint16_t>(geometry_request + 1);
+    uint8_t head[X_PACKET_SIZE];
+    ReplyOutcome outcome = write_all(watch.fd, request, size) ? REPLY_READ : REPLY_LOST;
+    if (outcome != REPLY_LOST) outcome = read_reply(watch.fd, geometry_request, head, nullptr, 0);
+    if (outcome != REPLY_READ) {
+        if (outcome == REPLY_LOST) watch.open = 0;
+        return false;
+    }
+    const uint32_t root = get_u32(head + X_GEOMETRY_ROOT_AT);
+    const uint16_t width = get_u16(head + X_GEOMETRY_WIDTH_AT);
+    const uint16_t height = get_u16(head + X_GEOMETRY_HEIGHT_AT);
+    int sdl_w = 0;
+    int sdl_h = 0;
+    SDL_GetWindowSize(window, &sdl_w, &sdl_h);
+    if (sdl_w <= 0 || sdl_h <= 0 || sdl_w > UINT16_MAX || sdl_h > UINT16_MAX || (width == sdl_w && height == sdl_h))
+        return false;
+
+    const uint16_t translate_request = watch.next_request;
+    watch.next_request = static_cast<uint16_t>(translate_request + 1);
+    outcome = write_all(watch.fd, request, put_request(request, X_TRANSLATE_COORDINATES, {watch.window, root, 0}))
+                  ? REPLY_READ
+                  : REPLY_LOST;
+    if (outcome != REPLY_LOST) outcome = read_reply(watch.fd, translate_request, head, nullptr, 0);
+    if (outcome != REPLY_READ) {
+        if (outcome == REPLY_LOST) watch.open = 0;
+        return false;
+    }
+    const auto root_x = static_cast<int16_t>(get_u16(head + X_TRANSLATED_X_AT));
+    const auto root_y = static_cast<int16_t>(get_u16(head + X_TRANSLATED_Y_AT));
+    uint8_t events[2 * X_SEND_EVENT_SIZE];
+    size_t events_size =
+        put_configure(events, watch.window, root_x, root_y, static_cast<uint16_t>(sdl_w), static_cast<uint16_t>(sdl_h));
+    events_size += put_configure(events + events_size, watch.window, root_x, root_y, width, height);
+    watch.next_request = static_cast<uint16_t>(watch.next_request + 2);
+    if (!write_all(watch.fd, events, events_size)) watch.open = 0;
+    return watch.open != 0;
 }

@@ -24,12 +24,6 @@ double read_x11_desktop_scale();
 bool is_xsettings_reply(int status, unsigned long type, unsigned long settings_atom, int format,
                         const unsigned char* data);
 
-// Where the X server holds SDL's window at a size other than the one SDL takes it to have (a
-// tiling window manager keeps a fixed-size window at its tile's), tells SDL the real size, as
-// a resize; true if it did. Nothing on any other video driver. Allocates nothing: a few
-// requests on SDL's own connection, one of them a round trip.
-bool follow_x11_window_size(SDL_Window* window);
-
 // A connection of the game's own to SDL's X server, opened at start-up by Xlib, after which
 // the game writes its few requests and reads their replies on the socket itself: every Xlib
 // or XCB round trip allocates its reply, and the window is asked while the game runs.
@@ -47,3 +41,9 @@ void open_x11_window_watch(X11WindowWatch& watch, SDL_Window* window);
 // The window's WM_STATE and map state, read from the X server within a bounded wait;
 // STATE_UNKNOWN for what could not be read. A broken connection closes the watch.
 X11Sight read_x11_sight(X11WindowWatch& watch);
+
+// Where the X server holds SDL's window at a size other than the one SDL takes it to have (a
+// tiling window manager keeps a fixed-size window at its tile's), tells SDL the real size, as
+// a resize; true if it did. Nothing where the watch is closed (any other video driver).
+// Allocates nothing: two round trips and two events on the watch.
+bool follow_x11_window_size(X11WindowWatch& watch, SDL_Window* window);

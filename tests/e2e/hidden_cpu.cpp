@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Not a test: measures how much of a core the real game uses over ten seconds in view, then ten
-// seconds out of view each way the desktop offers: under openbox and mutter on Xvfb (minimised,
-// another workspace), under i3 on Xvfb and a headless sway (another workspace, the scratchpad),
-// and as a Wayland client of GNOME Shell and KWin (minimised, another workspace), from the
-// process's user and system time. scripts/measure-hidden-cpu runs it on each SDL build.
-//   hidden_cpu [openbox|i3|mutter-x11|sway|gnome|kwin]...   (all when none is named)
+// seconds out of view each way the desktop offers: under openbox on Xvfb and the X11 desktops of
+// x11_desktops.h (minimised, or i3's scratchpad; another workspace), under a headless sway
+// (another workspace, the scratchpad), and as a Wayland client of GNOME Shell and KWin
+// (minimised, another workspace), from the process's user and system time.
+// scripts/measure-hidden-cpu runs it on each SDL build.
+//   hidden_cpu [openbox|i3|mutter-x11|mate|xfce|kwin-x11|sway|gnome|kwin]...   (all when none is named)
 // QUARANTILE_GAME names another build of the game to measure, such as an older one.
 #include <unistd.h>
 
@@ -18,7 +19,7 @@
 #include "cpu_use.h"
 #include "desktop_session.h"
 #include "wayland_session.h"
-#include "x11_managers.h"
+#include "x11_desktops.h"
 #include "x_session.h"
 
 namespace {
@@ -78,12 +79,6 @@ bool xdotool(const XServer& server, const std::vector<std::string>& args) {
     return run_command(argv, {{"DISPLAY", server.display}}, DEADLINE) == 0;
 }
 
-std::string window_id(Window w) {
-    char text[32];
-    snprintf(text, sizeof text, "0x%lx", static_cast<unsigned long>(w));
-    return text;
-}
-
 // The game under an X11 window manager on Xvfb; the ways are built once the server runs.
 bool measure_x11(const char* desktop, bool (*start)(const XServer&, Child&),
                  std::vector<Way> (*ways_of)(const XServer&)) {
@@ -138,15 +133,46 @@ std::vector<Way> ewmh_ways(const XServer& server) {
     };
 }
 
-std::vector<Way> i3_ways(const XServer& server) {
-    return {
-        {"other workspace",
-         [&server](Window) { return i3_command(server, "workspace 2"); },
-         [&server](Window) { return i3_command(server, "workspace 1"); }},
-        {"scratchpad",
-         [&server](Window w) { return i3_command(server, "[id=" + window_id(w) + "] move scratchpad"); },
-         [&server](Window w) { return i3_command(server, "[id=" + window_id(w) + "] scratchpad show"); }},
-    };
+// The game on an X11 desktop of the suite's (x11_desktops.h) at scale 1: minimised where the
+// window manager has it, else put in i3's scratchpad; then on another workspace.
+bool measure_x11_desktop(const char* name, X11Desktop desktop) {
+    X11DesktopSession session;
+    const std::string failed = start_x11_desktop(session, X11DesktopSetup{desktop, 0, 1, 0}, "1920x1200x24");
+    if (!failed.empty()) {
+        fprintf(stderr, "%s: %s\n", name, failed.c_str());
+        stop_x11_desktop(session);
+        return false;
+    }
+    const std::string folder = make_temp_folder();
+    EnvEdits env = x11_desktop_env(session);
+    env.push_back({"SDL_VIDEODRIVER", "x11"});
+    Child game = start_child({game_binary()}, env, folder, "game");
+    Window window = 0;
+    bool ok = wait_until(DEADLINE, [&] {
+        window = find_managed_window_of(session.server.connection, game.pid);
+        return window != 0 && shows_the_game(session.server.connection, window);
+    });
+    if (ok) {
+        const auto focus = [&session](Window w) { return focus_window(session, w); };
+        const Way out_of_sight =
+            desktop == X11_I3 ? Way{"scratchpad",
+                                    [&session](Window w) { return move_to_scratchpad(session, w); },
+                                    [&session](Window w) { return show_from_scratchpad(session, w); }}
+                              : Way{"minimised", [&session](Window w) { return minimise_window(session, w); }, focus};
+        ok = measure_ways(name,
+                          game.pid,
+                          window,
+                          {out_of_sight,
+                           {"other workspace",
+                            [&session](Window) { return switch_workspace(session, 1); },
+                            [&session, focus](Window w) { return switch_workspace(session, 0) && focus(w); }}});
+    } else {
+        fprintf(stderr, "%s: no game window to measure; %s\n", name, read_file(game.err_path).c_str());
+    }
+    stop_child(game);
+    stop_x11_desktop(session);
+    remove_folder(folder);
+    return ok;
 }
 
 bool measure_sway() {
@@ -214,15 +240,22 @@ bool measure_desktop(const char* name, Desktop desktop) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> desktops(argv + 1, argv + argc);
-    if (desktops.empty()) desktops = {"openbox", "i3", "mutter-x11", "sway", "gnome", "kwin"};
+    if (desktops.empty())
+        desktops = {"openbox", "i3", "mutter-x11", "mate", "xfce", "kwin-x11", "sway", "gnome", "kwin"};
     bool ok = true;
     for (const std::string& desktop : desktops) {
         if (desktop == "x11" || desktop == "openbox") {
             ok = measure_x11("openbox", start_window_manager, ewmh_ways) && ok;
         } else if (desktop == "i3") {
-            ok = measure_x11("i3", start_i3, i3_ways) && ok;
+            ok = measure_x11_desktop("i3", X11_I3) && ok;
         } else if (desktop == "mutter-x11") {
-            ok = measure_x11("mutter-x11", start_mutter_x11, ewmh_ways) && ok;
+            ok = measure_x11_desktop("mutter-x11", X11_GNOME) && ok;
+        } else if (desktop == "mate") {
+            ok = measure_x11_desktop("mate", X11_MATE) && ok;
+        } else if (desktop == "xfce") {
+            ok = measure_x11_desktop("xfce", X11_XFCE) && ok;
+        } else if (desktop == "kwin-x11") {
+            ok = measure_x11_desktop("kwin-x11", X11_KWIN) && ok;
         } else if (desktop == "gnome") {
             ok = measure_desktop("gnome", GNOME) && ok;
         } else if (desktop == "kwin") {
@@ -230,9 +263,10 @@ int main(int argc, char** argv) {
         } else if (desktop == "sway") {
             ok = measure_sway() && ok;
         } else {
-            fprintf(stderr,
-                    "hidden_cpu: no desktop called %s (openbox, i3, mutter-x11, sway, gnome, kwin)\n",
-                    desktop.c_str());
+            fprintf(
+                stderr,
+                "hidden_cpu: no desktop called %s (openbox, i3, mutter-x11, mate, xfce, kwin-x11, sway, gnome, kwin)\n",
+                desktop.c_str());
             ok = false;
         }
     }

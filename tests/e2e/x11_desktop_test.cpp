@@ -3,7 +3,8 @@
 // manager, the scale set through the desktop's own setting on a 4K screen: the window opens at
 // the scale the desktop means for windows, pixel for pixel where that is a whole number; a
 // tiling window manager's tile shows one whole frame after every size key; and leaving the
-// window, every way the desktop offers, pauses the game until the player presses P.
+// window, every way the desktop offers, pauses the game until the player presses P, and costs
+// next to nothing while nobody sees it.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "board_reading.h"
+#include "cpu_use.h"
 #include "frame_checks.h"
 #include "x11_desktops.h"
 #include "x_session.h"
@@ -263,12 +265,15 @@ INSTANTIATE_TEST_SUITE_P(I3, TiledOnX11Desktop, ::testing::Values(CASES[2], CASE
                              return std::string(info.param.name);
                          });
 
-const milliseconds AWAY(1500);
+const milliseconds NOTICE(1000);
+const milliseconds AWAY(3000);
+const milliseconds AT_ONCE(1000);
 const milliseconds CLEAR_DEADLINE(20000);
 
 // The player leaves the window every way the desktop offers and comes back: the game pauses as P
-// pauses it, the piece stays where it was, and only P resumes the game. At a whole-number scale
-// the shots read the board from the window's corner.
+// pauses it; while nobody sees the window it waits rather than draws; shown again it draws at
+// once; the piece stays where it was, and only P resumes the game. At a whole-number scale the
+// shots read the board from the window's corner.
 class LeavingOnX11Desktop : public OnX11Desktop {
 protected:
     std::vector<int32_t> cells() const { return board_reading::faction_cells(shot, GetParam().scale); }
@@ -285,53 +290,91 @@ protected:
             return screenshot(display(), window, shot) && board_reading::halt_box_shown(shot, GetParam().scale) == up;
         });
     }
+
+    // Each frame moves the scanlines by a row: a window drawn again differs from the shot before.
+    bool draws_at_once() {
+        if (!wait_until(AT_ONCE, [&] { return screenshot(display(), window, shot); })) return false;
+        const std::vector<Rgb> seen = shot.pixels;
+        return wait_until(AT_ONCE, [&] { return screenshot(display(), window, shot) && shot.pixels != seen; });
+    }
+
+    // The share of a core the game uses over AWAY, after it has had time to notice.
+    double share_while_away() {
+        std::this_thread::sleep_for(NOTICE);
+        const long long before = cpu_ticks(game.pid);
+        const Clock::time_point start = Clock::now();
+        std::this_thread::sleep_for(AWAY);
+        return core_share(before, cpu_ticks(game.pid), std::chrono::duration<double>(Clock::now() - start).count());
+    }
 };
 
-enum Leaving : uint8_t { FOCUS_ANOTHER, MINIMISE, OTHER_WORKSPACE };
+enum Leaving : uint8_t { FOCUS_ANOTHER, MINIMISE, OTHER_WORKSPACE, SCRATCHPAD };
 
-TEST_P(LeavingOnX11Desktop, PausesTheGameUntilThePlayerPressesP) {
+const char* leaving_name(const Leaving way) {
+    switch (way) {
+    case FOCUS_ANOTHER: return "focus to another window";
+    case MINIMISE: return "minimised";
+    case OTHER_WORKSPACE: return "another workspace";
+    case SCRATCHPAD: return "the scratchpad";
+    }
+    return "";
+}
+
+TEST_P(LeavingOnX11Desktop, PausesWaitsUnseenDrawsOnReturnAndResumesOnP) {
     ASSERT_NO_FATAL_FAILURE(start_game());
     other = open_other_window(session);
     ASSERT_NE(other, 0U) << "the window manager did not manage the other window";
-    std::vector<Leaving> ways = {FOCUS_ANOTHER, OTHER_WORKSPACE};
-    if (GetParam().setup.desktop != X11_I3) ways.push_back(MINIMISE);
+    const bool i3 = GetParam().setup.desktop == X11_I3;
+    // i3 has no minimised state; its scratchpad is where a window is put out of sight.
+    const std::vector<Leaving> ways = {FOCUS_ANOTHER, OTHER_WORKSPACE, i3 ? SCRATCHPAD : MINIMISE};
     for (const Leaving way : ways) {
-        const char* const name = way == FOCUS_ANOTHER ? "focus to another window"
-                                 : way == MINIMISE    ? "minimised"
-                                                      : "another workspace";
-        SCOPED_TRACE(name);
+        SCOPED_TRACE(leaving_name(way));
         ASSERT_TRUE(focus_window(session, window));
         // A new game on an empty board, so that the only cells in colour are the piece's.
         ASSERT_NO_FATAL_FAILURE(press("n"));
         const std::vector<int32_t> before = piece_with_game_stopped();
-        ASSERT_FALSE(HasFailure());
+        // A failure of an earlier way leaves the later ones to be tried.
+        ASSERT_TRUE(board_reading::piece_clear(before));
         bool left = false;
         if (way == FOCUS_ANOTHER) left = focus_window(session, other);
         if (way == MINIMISE) left = minimise_window(session, window);
         if (way == OTHER_WORKSPACE) left = switch_workspace(session, 1);
+        if (way == SCRATCHPAD) left = move_to_scratchpad(session, window);
         kill(game.pid, SIGCONT);
         ASSERT_TRUE(left) << "could not leave the window";
         if (way == FOCUS_ANOTHER) {
+            // Still in sight, the paused game draws every pass.
             EXPECT_TRUE(halt_box_is(true)) << "no HALT box while the player is away";
+            std::this_thread::sleep_for(NOTICE);
+        } else {
+            const double share = share_while_away();
+            EXPECT_GE(share, 0);
+            EXPECT_LT(share, WAITING_SHARE) << "the game draws while nobody sees it";
         }
-        std::this_thread::sleep_for(AWAY);
-        if (way == OTHER_WORKSPACE) {
-            ASSERT_TRUE(switch_workspace(session, 0)) << "could not come back to the game's workspace";
-        }
-        ASSERT_TRUE(focus_window(session, window)) << "could not come back";
-        EXPECT_TRUE(halt_box_is(true)) << "no HALT box on coming back";
-        const std::vector<int32_t> back = cells();
-        EXPECT_TRUE(board_reading::at_most_one_step(before, back))
-            << "the piece moved while the player was away: " << before.size() << " cells before, " << back.size()
+
+        // Shown again by the window manager alone, the window draws before the player gives it
+        // the keyboard; a minimised one comes back only by its activation.
+        bool back = true;
+        if (way == OTHER_WORKSPACE) back = switch_workspace(session, 0);
+        if (way == SCRATCHPAD) back = show_from_scratchpad(session, window);
+        if (way == MINIMISE || way == FOCUS_ANOTHER) back = focus_window(session, window);
+        ASSERT_TRUE(back) << "could not come back";
+        EXPECT_TRUE(draws_at_once()) << "no new frame within " << AT_ONCE.count() << " ms of coming back";
+        ASSERT_TRUE(focus_window(session, window)) << "could not give the window the keyboard";
+        EXPECT_TRUE(halt_box_is(true)) << "no HALT box on coming back: the game was not paused";
+        const std::vector<int32_t> shown = cells();
+        EXPECT_TRUE(board_reading::at_most_one_step(before, shown))
+            << "the piece moved while the player was away: " << before.size() << " cells before, " << shown.size()
             << " after";
-        std::this_thread::sleep_for(AWAY / 3);
+        std::this_thread::sleep_for(NOTICE);
         ASSERT_TRUE(screenshot(display(), window, shot));
-        EXPECT_EQ(cells(), back) << "the piece moves in the paused game";
+        EXPECT_EQ(cells(), shown) << "the piece moves in the paused game";
 
         ASSERT_NO_FATAL_FAILURE(press("p"));
         EXPECT_TRUE(halt_box_is(false)) << "P did not resume the game";
-        EXPECT_TRUE(wait_until(CHANGE_DEADLINE, [&] { return screenshot(display(), window, shot) && cells() != back; }))
-            << "the piece does not fall after P";
+        EXPECT_TRUE(wait_until(CHANGE_DEADLINE, [&] {
+            return screenshot(display(), window, shot) && cells() != shown;
+        })) << "the piece does not fall after P";
     }
     ASSERT_NO_FATAL_FAILURE(quit_with_escape());
 }

@@ -400,6 +400,16 @@ bool switch_workspace(X11DesktopSession& session, const int32_t workspace) {
            });
 }
 
+bool move_to_scratchpad(X11DesktopSession& session, const Window window) {
+    return session.setup.desktop == X11_I3 &&
+           run(session, {"i3-msg", "[id=" + std::to_string(window) + "] move scratchpad"});
+}
+
+bool show_from_scratchpad(X11DesktopSession& session, const Window window) {
+    return session.setup.desktop == X11_I3 &&
+           run(session, {"i3-msg", "[id=" + std::to_string(window) + "] scratchpad show"});
+}
+
 bool tile_window(X11DesktopSession& session, const Window window) {
     return session.setup.desktop == X11_I3 &&
            run(session, {"i3-msg", "[id=" + std::to_string(window) + "] floating disable"});

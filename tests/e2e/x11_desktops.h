@@ -62,6 +62,9 @@ bool focus_window(X11DesktopSession& session, Window window);
 bool minimise_window(X11DesktopSession& session, Window window);
 // Workspaces count from 0.
 bool switch_workspace(X11DesktopSession& session, int32_t workspace);
+// i3 only: the window put away in the scratchpad, and shown from it again.
+bool move_to_scratchpad(X11DesktopSession& session, Window window);
+bool show_from_scratchpad(X11DesktopSession& session, Window window);
 // i3 only: the window taken out of floating into the tiling layout.
 bool tile_window(X11DesktopSession& session, Window window);
 // A plain window of the test's own, mapped and managed, for another window to give the focus

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdlib>
 #include <string>
@@ -11,19 +12,27 @@
 
 #include "app/allocation/count_allocations.h"
 #include "app/x11_display.h"
-#include "x11_managers.h"
+#include "x11_desktops.h"
 #include "x_session.h"
 
 namespace {
 
 const milliseconds DEADLINE(5000);
 
+const char* const SCREEN = "1280x1024x24";
+
+// Each case starts its own X server: a plain one, under openbox, or the suite's i3.
 class WatchOnX11 : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(start_x_server(server, "1280x1024x24")) << "Xvfb did not start"; }
+    void start_plain_server() { ASSERT_TRUE(start_x_server(session.server, SCREEN)) << "Xvfb did not start"; }
+
+    void start_i3() {
+        const std::string failed = start_x11_desktop(session, X11DesktopSetup{X11_I3, 0, 1, 0}, SCREEN);
+        ASSERT_EQ(failed, "") << "i3";
+    }
 
     void start_window() {
-        SDL_setenv("DISPLAY", server.display.c_str(), 1);
+        SDL_setenv("DISPLAY", session.server.display.c_str(), 1);
         SDL_setenv("SDL_VIDEODRIVER", "x11", 1);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         sdl_window = SDL_CreateWindow("watched", 0, 0, 320, 200, SDL_WINDOW_SHOWN);
@@ -36,7 +45,7 @@ protected:
         if (sdl_window != nullptr) SDL_DestroyWindow(sdl_window);
         SDL_Quit();
         stop_child(manager);
-        stop_x_server(server);
+        stop_x11_desktop(session);
     }
 
     // SDL's queue is emptied as the game's loop empties it, while the state settles.
@@ -52,18 +61,19 @@ protected:
     bool xdotool(const std::vector<std::string>& args) {
         std::vector<std::string> argv = {"xdotool"};
         argv.insert(argv.end(), args.begin(), args.end());
-        return run_command(argv, {{"DISPLAY", server.display}}, DEADLINE) == 0;
+        return run_command(argv, {{"DISPLAY", session.server.display}}, DEADLINE) == 0;
     }
 
-    XServer server;
-    Child manager;
+    X11DesktopSession session;
+    Child manager;  // openbox
     SDL_Window* sdl_window = nullptr;
     X11WindowWatch watch = {};
     X11Sight last = {};
 };
 
 TEST_F(WatchOnX11, ReadsOpenboxsDesktopsWithoutAllocating) {
-    ASSERT_TRUE(start_window_manager(server, manager));
+    ASSERT_NO_FATAL_FAILURE(start_plain_server());
+    ASSERT_TRUE(start_window_manager(session.server, manager));
     ASSERT_NO_FATAL_FAILURE(start_window());
     EXPECT_TRUE(sight_becomes({WM_STATE_NORMAL, MAP_STATE_VIEWABLE})) << last.wm_state << " " << last.map_state;
     EXPECT_FALSE(x11_unseen(last));
@@ -88,22 +98,63 @@ TEST_F(WatchOnX11, ReadsOpenboxsDesktopsWithoutAllocating) {
 }
 
 TEST_F(WatchOnX11, ReadsI3sWorkspaceAsWithdrawnAndUnviewable) {
-    ASSERT_TRUE(start_i3(server, manager));
+    ASSERT_NO_FATAL_FAILURE(start_i3());
     ASSERT_NO_FATAL_FAILURE(start_window());
     EXPECT_TRUE(sight_becomes({WM_STATE_NORMAL, MAP_STATE_VIEWABLE})) << last.wm_state << " " << last.map_state;
-    ASSERT_TRUE(i3_command(server, "workspace 2"));
+    ASSERT_TRUE(switch_workspace(session, 1));
     EXPECT_TRUE(sight_becomes({WM_STATE_WITHDRAWN, MAP_STATE_UNVIEWABLE})) << last.wm_state << " " << last.map_state;
     start_counting_allocations();
     for (int i = 0; i < 50; ++i) last = read_x11_sight(watch);
     EXPECT_EQ(stop_counting_allocations(), 0) << "allocations in 50 readings";
     EXPECT_TRUE(x11_unseen(last));
-    ASSERT_TRUE(i3_command(server, "workspace 1"));
+    ASSERT_TRUE(switch_workspace(session, 0));
     EXPECT_TRUE(sight_becomes({WM_STATE_NORMAL, MAP_STATE_VIEWABLE})) << last.wm_state << " " << last.map_state;
+}
+
+// i3 keeps a tiled window at its tile's size, which SDL does not hear of: the follow tells SDL
+// the real size, and each of its rounds (both round trips and the two events) allocates nothing.
+TEST_F(WatchOnX11, FollowsI3sTileWithoutAllocating) {
+    ASSERT_NO_FATAL_FAILURE(start_i3());
+    ASSERT_NO_FATAL_FAILURE(start_window());
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_EQ(SDL_GetWindowWMInfo(sdl_window, &info), SDL_TRUE) << SDL_GetError();
+    const Window xwindow = info.info.x11.window;
+    EXPECT_TRUE(sight_becomes({WM_STATE_NORMAL, MAP_STATE_VIEWABLE})) << last.wm_state << " " << last.map_state;
+    ASSERT_TRUE(tile_window(session, xwindow));
+    XWindowAttributes tile = {};
+    ASSERT_TRUE(wait_until(DEADLINE, [&] {
+        return XGetWindowAttributes(session.server.connection, xwindow, &tile) != 0 && tile.width != 320;
+    })) << "i3 did not tile the window";
+
+    // SDL's events are left unread, so that SDL keeps its size and every round does all it does.
+    int64_t allocations = 0;
+    int told = 0;
+    for (int i = 0; i < 20; ++i) {
+        start_counting_allocations();
+        told += follow_x11_window_size(watch, sdl_window) ? 1 : 0;
+        allocations += stop_counting_allocations();
+    }
+    EXPECT_EQ(told, 20) << "rounds that told SDL of the tile";
+    EXPECT_EQ(allocations, 0) << "allocations in 20 rounds";
+    int w = 0;
+    int h = 0;
+    EXPECT_TRUE(wait_until(DEADLINE,
+                           [&] {
+                               SDL_PumpEvents();
+                               SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+                               SDL_GetWindowSize(sdl_window, &w, &h);
+                               return w == tile.width && h == tile.height;
+                           }))
+        << "SDL holds " << w << "x" << h << ", the tile is " << tile.width << "x" << tile.height;
+    EXPECT_FALSE(follow_x11_window_size(watch, sdl_window)) << "told again once SDL has the size";
+    EXPECT_EQ(watch.open, 1);
 }
 
 // Without a window manager there is no WM_STATE; a window gone leaves an error, not a hang,
 // and the watch reads on.
 TEST_F(WatchOnX11, AWindowWithoutStateOrGoneReadsAsUnknown) {
+    ASSERT_NO_FATAL_FAILURE(start_plain_server());
     ASSERT_NO_FATAL_FAILURE(start_window());
     EXPECT_TRUE(sight_becomes({STATE_UNKNOWN, MAP_STATE_VIEWABLE})) << last.wm_state << " " << last.map_state;
     const uint32_t real = watch.window;
