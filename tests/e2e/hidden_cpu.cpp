@@ -117,20 +117,14 @@ std::vector<Way> ewmh_ways(const XServer& server) {
     const auto activate = [&server](Window w) {
         return xdotool(server, {"windowactivate", "--sync", std::to_string(w)});
     };
-    return {
-        {"minimised",
-         [&server](Window w) {
-             return xdotool(server, {"windowminimize", "--sync", std::to_string(w)});
-         },
-         activate},
-        {"other workspace",
-         [&server](Window) {
-             return xdotool(server, {"set_desktop", "1"});
-         },
-         [&server, activate](Window w) {
-             return xdotool(server, {"set_desktop", "0"}) && activate(w);
-         }},
+    const auto minimise = [&server](Window w) {
+        return xdotool(server, {"windowminimize", "--sync", std::to_string(w)});
     };
+    const auto other_desktop = [&server](Window) { return xdotool(server, {"set_desktop", "1"}); };
+    const auto first_desktop = [&server, activate](Window w) {
+        return xdotool(server, {"set_desktop", "0"}) && activate(w);
+    };
+    return {{"minimised", minimise, activate}, {"other workspace", other_desktop, first_desktop}};
 }
 
 // The game on an X11 desktop of the suite's (x11_desktops.h) at scale 1: minimised where the

@@ -34,6 +34,9 @@ protected:
     void start_window() {
         SDL_setenv("DISPLAY", session.server.display.c_str(), 1);
         SDL_setenv("SDL_VIDEODRIVER", "x11", 1);
+        // With no session bus named, libdbus would start one through this display and keep
+        // it past the test's end, where LeakSanitizer counts it.
+        SDL_setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         sdl_window = SDL_CreateWindow("watched", 0, 0, 320, 200, SDL_WINDOW_SHOWN);
         ASSERT_NE(sdl_window, nullptr) << SDL_GetError();
