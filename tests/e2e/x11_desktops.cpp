@@ -58,6 +58,29 @@ std::string first_line_of(const X11DesktopSession& session, const std::vector<st
     return std::string();
 }
 
+// The whole number a text such as "mutter 48.1" starts its first run of digits with; 0 for none.
+int32_t leading_number(const std::string& text) {
+    const size_t digits = text.find_first_of("0123456789");
+    int32_t number = 0;
+    for (size_t i = digits; i < text.size() && text[i] >= '0' && text[i] <= '9' && number < 100000; ++i)
+        number = number * 10 + (text[i] - '0');
+    return number;
+}
+
+bool bus_name_owned(const X11DesktopSession& session, const std::string& name) {
+    return run(session,
+               {"gdbus",
+                "call",
+                "--session",
+                "--dest",
+                "org.freedesktop.DBus",
+                "--object-path",
+                "/org/freedesktop/DBus",
+                "--method",
+                "org.freedesktop.DBus.GetNameOwner",
+                name});
+}
+
 std::vector<unsigned char> property_bytes(Display* d, Window w, Atom property, Atom type) {
     Atom found = None;
     int format = 0;
@@ -261,6 +284,13 @@ std::string start_gnome(X11DesktopSession& session) {
         return "gsettings could not set GNOME's settings";
     session.version = first_line_of(session, {"mutter", "--version"});
     session.window_manager = start_in_session(session, {"mutter", "--x11", "--replace", "--sm-disable"}, "mutter");
+    // gsd-xsettings takes its window scale from mutter over the bus and publishes 1 while mutter's
+    // name is not there yet, correcting it only when the name comes; a GNOME session starts it
+    // once the shell is up. From 47, mutter serves the scale for X11 clients under a name of its own.
+    const std::string name =
+        leading_number(session.version) >= 47 ? "org.gnome.Mutter.X11" : "org.gnome.Mutter.DisplayConfig";
+    if (!wait_until(START_DEADLINE, [&] { return bus_name_owned(session, name); }))
+        return "mutter never took " + name + " on the session bus: " + read_file(session.window_manager.err_path);
     session.settings_daemon = start_in_session(session, {"/usr/libexec/gsd-xsettings"}, "gsd-xsettings");
     return std::string();
 }
