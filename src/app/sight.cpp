@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/sight.h"
 
+#include <cstdint>
+
 #include "app/app.h"
 #include "game/game.h"
 

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The only file of the game that speaks to the X server itself: before SDL has a window there
 // is no connection of SDL's to borrow, so it opens one of its own for the few reads it needs.
-#include <poll.h>
+#include <sys/poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <SDL_syswm.h>
 
 #include "app/desktop_scale.h"
+#include "app/sight.h"
 #include "app/x11_display.h"
 
 // A settings manager that quits between the question of its window and the read of it
