@@ -32,14 +32,14 @@ static void handle_window_event(App& app, const SDL_WindowEvent& event) {
     // A window with the keyboard is in front of the player, whatever else SDL said. SDL's
     // Wayland driver also reports focus gained for a configure that lists the window activated:
     // GNOME 48 sends one, still activated, to a window on another workspace when it suspends it,
-    // while the keyboard stays away. There only the keyboard's arrival brings the player; the
-    // presents, watched anew, tell whether the window is shown.
+    // while the keyboard stays away. There only the keyboard's arrival brings the player, and
+    // one frame's present tells whether the window is shown.
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         if (has_keyboard(app)) {
             in_front_of_player(app);
         } else {
             app.keyboard_awaited = 1;
-            back_in_view(app.presents);
+            look_again(app.presents);
         }
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
