@@ -49,6 +49,8 @@ struct App {
     // The player has left the window: it lost the keyboard (until it has it back), or it is
     // minimised or hidden (until it is shown). A hidden window is not drawn.
     uint8_t unfocused;
+    // SDL reported focus gained without the keyboard (events.cpp): its arrival brings the player.
+    uint8_t keyboard_awaited;
     uint8_t hidden;
     // Where SDL says nothing (sight.h): the X server holds the window iconic, withdrawn or not
     // viewable, as read while the player is away ...

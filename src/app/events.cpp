@@ -5,8 +5,13 @@
 #include "app/sight.h"
 #include "game/game.h"
 
+// On a real return the configure may come before the keyboard, whose own focus event SDL then
+// drops as already sent. An App without a window (the unit tests') counts as having it.
+static bool has_keyboard(const App& app) { return SDL_GetKeyboardFocus() == app.window; }
+
 static void in_front_of_player(App& app) {
     app.unfocused = 0;
+    app.keyboard_awaited = 0;
     app.hidden = 0;
     app.x11_unseen = 0;
     back_in_view(app.presents);
@@ -21,10 +26,22 @@ static void handle_window_event(App& app, const SDL_WindowEvent& event) {
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
         app.unfocused = 1;
+        app.keyboard_awaited = 0;
         app.window_news = 1;
         break;
-    // A window with the keyboard is in front of the player, whatever else SDL said.
-    case SDL_WINDOWEVENT_FOCUS_GAINED: in_front_of_player(app); break;
+    // A window with the keyboard is in front of the player, whatever else SDL said. SDL's
+    // Wayland driver also reports focus gained for a configure that lists the window activated:
+    // GNOME 48 sends one, still activated, to a window on another workspace when it suspends it,
+    // while the keyboard stays away. There only the keyboard's arrival brings the player, and
+    // one frame's present tells whether the window is shown.
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        if (has_keyboard(app)) {
+            in_front_of_player(app);
+        } else {
+            app.keyboard_awaited = 1;
+            look_again(app.presents);
+        }
+        break;
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_HIDDEN:
         app.hidden = 1;
@@ -72,5 +89,6 @@ void drain_events(App& app) {
         default: break;
         }
     }
+    if (app.keyboard_awaited && has_keyboard(app)) in_front_of_player(app);
     pause_if_left(app);
 }

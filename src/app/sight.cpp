@@ -43,9 +43,13 @@ void back_in_view(PresentWatch& watch) {
     watch.slow_in_row = 0;
     watch.slow_ms_in_row = 0;
     watch.unseen = 0;
+    watch.look_now = 0;
 }
 
+void look_again(PresentWatch& watch) { watch.look_now = 1; }
+
 void note_present(PresentWatch& watch, const uint32_t took_ms, const bool left_still) {
+    watch.look_now = 0;
     const uint32_t timeout = watch.timeout_ms != 0 ? watch.timeout_ms : frame_callback_timeout_ms(0);
     if (!left_still || took_ms < slow_present_ms(timeout)) {
         back_in_view(watch);
@@ -58,6 +62,6 @@ void note_present(PresentWatch& watch, const uint32_t took_ms, const bool left_s
 
 bool draws_this_pass(const App& app, const uint32_t now) {
     if (app.hidden || (app.x11_unseen && left_standing_still(app))) return false;
-    if (!app.presents.unseen || !left_standing_still(app)) return true;
+    if (!app.presents.unseen || app.presents.look_now || !left_standing_still(app)) return true;
     return now - app.presents.last_frame_ms >= UNSEEN_FRAME_EVERY_MS;
 }

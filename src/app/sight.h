@@ -40,6 +40,8 @@ struct PresentWatch {
     uint32_t slow_ms_in_row;
     // Judged not shown: a frame only now and then.
     uint8_t unseen;
+    // One frame at once, whose present tells whether the compositor takes frames again.
+    uint8_t look_now;
     uint32_t last_frame_ms;
 };
 
@@ -64,6 +66,8 @@ bool left_standing_still(const App& app);
 void note_present(PresentWatch& watch, uint32_t took_ms, bool left_still);
 // A key, the focus back, or SDL reporting the window shown: frames every pass again.
 void back_in_view(PresentWatch& watch);
+// A sign short of that (SDL's focus without the keyboard): one frame now, judged by its present.
+void look_again(PresentWatch& watch);
 
 // Whether this pass draws: never while hidden, now and then while judged not shown.
 bool draws_this_pass(const App& app, uint32_t now);

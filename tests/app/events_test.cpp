@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/playing_app.h"
+#include "app/sight.h"
 
 namespace {
 
@@ -248,6 +249,35 @@ TEST_F(EventDrain, LeavingTheWindowPausesARunningGameAsThePauseKeyDoes) {
             SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         }
     }
+}
+
+// SDL's Wayland driver reports focus gained for a configure listing the window activated, which
+// GNOME 48 sends to a window on another workspace while the keyboard stays away: the player has
+// not come back, and one frame's present tells whether the window is shown. The dummy driver
+// gives no window the keyboard.
+TEST_F(EventDrain, FocusGainedWithoutTheKeyboardLeavesThePlayerAway) {
+    App app;
+    start_playing(app);
+    app.window = SDL_CreateWindow("away", 0, 0, 8, 8, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(app.window, nullptr) << SDL_GetError();
+    ASSERT_NE(SDL_GetKeyboardFocus(), app.window);
+    push(window_event(SDL_WINDOWEVENT_FOCUS_LOST));
+    drain_events(app);
+    ASSERT_EQ(app.game.phase, PHASE_HALT);
+    app.presents.slow_in_row = UNSEEN_AFTER_PRESENTS;
+    app.presents.slow_ms_in_row = UNSEEN_AFTER_MS;
+    app.presents.unseen = 1;
+    app.presents.last_frame_ms = 1000;
+    push(window_event(SDL_WINDOWEVENT_FOCUS_GAINED));
+    drain_events(app);
+    EXPECT_TRUE(left_standing_still(app)) << "an activated window on another workspace taken for the player's";
+    EXPECT_TRUE(draws_this_pass(app, 1001)) << "no frame to see whether the window is shown";
+    note_present(app.presents, slow_present_ms(frame_callback_timeout_ms(0)), left_standing_still(app));
+    EXPECT_FALSE(draws_this_pass(app, 1002)) << "a frame nobody took brought every pass back";
+    push({SDL_KEYDOWN, SDLK_LSHIFT, 0, 0});
+    drain_events(app);
+    EXPECT_FALSE(left_standing_still(app)) << "a key brings the player back";
+    SDL_DestroyWindow(app.window);
 }
 
 // Only the pause key resumes: once the player is back and presses it, the game runs on, even
