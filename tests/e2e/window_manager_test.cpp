@@ -15,12 +15,9 @@
 
 #include "board_reading.h"
 #include "cpu_use.h"
+#include "frame_checks.h"
 #include "frame_colours.h"
 #include "x_session.h"
-
-static std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-    return out << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
-}
 
 namespace {
 
@@ -33,17 +30,11 @@ constexpr FrameExtents OPENBOX_EXTENTS = {1, 1, 20, 1};
 constexpr double EDGE_SHARE = 0.1;
 constexpr double INK_SHARE = 0.3;
 
-const milliseconds START_DEADLINE(10000);
-const milliseconds CHANGE_DEADLINE(5000);
-
-struct Board {
-    const char* key;  // the key that selects it; the game starts on the first
-    int32_t layout_w;
-    int32_t layout_h;
-    int32_t board_px;
-};
-constexpr Board BOARDS[] = {{"1", 664, 764, 640}, {"2", 744, 844, 720}, {"3", 728, 828, 704}, {"1", 664, 764, 640}};
-constexpr size_t STEPS = sizeof BOARDS / sizeof BOARDS[0];
+using frame_checks::Board;
+using frame_checks::BOARDS;
+using frame_checks::CHANGE_DEADLINE;
+using frame_checks::START_DEADLINE;
+using frame_checks::STEPS;
 
 struct Screen {
     const char* name;
