@@ -204,7 +204,12 @@ class DebianPackage(unittest.TestCase):
                         raise AssertionError(f"the game exited {game.returncode}: {game.stderr.read()}")
                     # xdotool cannot always decode the UTF-8 title; xwininfo prints
                     # it as it is. Focus needs the window mapped, not just created.
-                    tree = run("xwininfo", "-root", "-tree", env={"DISPLAY": display}).stdout
+                    # A window that goes between xwininfo's listing and its query of it fails
+                    # the listing (one of the starting game's did once): look again.
+                    listing = run("xwininfo", "-root", "-tree", env={"DISPLAY": display}, check=False)
+                    if listing.returncode != 0:
+                        return None
+                    tree = listing.stdout
                     for window_id, name in re.findall(r'^\s*(0x[0-9a-f]+) "(.*)":', tree, re.MULTILINE):
                         info = run("xwininfo", "-id", window_id, env={"DISPLAY": display},
                                    check=False).stdout
