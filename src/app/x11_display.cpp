@@ -95,7 +95,9 @@ static Display* watch_display = nullptr;
 void open_x11_window_watch(X11WindowWatch& watch, SDL_Window* const window) {
     watch = X11WindowWatch{};
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
+    // SDL 2.0.20 answers only a caller of its own minor version, and the X11 part of the record
+    // is the same in every SDL 2: the version asked with is the one loaded, not the one built on.
+    SDL_GetVersion(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
     Display* const display = XOpenDisplay(XDisplayString(info.info.x11.display));
     if (display == nullptr) return;

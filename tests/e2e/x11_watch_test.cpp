@@ -120,7 +120,7 @@ TEST_F(WatchOnX11, FollowsI3sTileWithoutAllocating) {
     ASSERT_NO_FATAL_FAILURE(start_i3());
     ASSERT_NO_FATAL_FAILURE(start_window());
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
+    SDL_GetVersion(&info.version);
     ASSERT_EQ(SDL_GetWindowWMInfo(sdl_window, &info), SDL_TRUE) << SDL_GetError();
     const Window xwindow = info.info.x11.window;
     EXPECT_TRUE(sight_becomes({WM_STATE_NORMAL, MAP_STATE_VIEWABLE})) << last.wm_state << " " << last.map_state;
