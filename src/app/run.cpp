@@ -107,6 +107,7 @@ int run() {
     fit_renderer_to_window(app);
     SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_NONE);
     watch_display_refresh(app);
+    app.presents.paced_by_compositor = driver != nullptr && SDL_strcmp(driver, "wayland") == 0 ? 1 : 0;
     open_x11_window_watch(app.x11, app.window);
 
     uint32_t anchor = SDL_GetTicks();

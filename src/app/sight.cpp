@@ -51,7 +51,7 @@ void look_again(PresentWatch& watch) { watch.look_now = 1; }
 void note_present(PresentWatch& watch, const uint32_t took_ms, const bool left_still) {
     watch.look_now = 0;
     const uint32_t timeout = watch.timeout_ms != 0 ? watch.timeout_ms : frame_callback_timeout_ms(0);
-    if (!left_still || took_ms < slow_present_ms(timeout)) {
+    if (!watch.paced_by_compositor || !left_still || took_ms < slow_present_ms(timeout)) {
         back_in_view(watch);
         return;
     }

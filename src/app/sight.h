@@ -34,6 +34,8 @@ constexpr uint32_t X11_SIGHT_EVERY_MS = 250;
 // SDL 2.30 and later (10000 / refresh on 2.0.20 to 2.28, 50 ms on SDL 3) and then presents
 // anyway; a compositor that does not show the window sends no callback.
 struct PresentWatch {
+    // Only Wayland's swap waits for the compositor: elsewhere a slow present is a slow machine.
+    uint8_t paced_by_compositor;
     // The shortest of those waits at the display's refresh; 0 until it is read.
     uint32_t timeout_ms;
     int32_t slow_in_row;
@@ -61,8 +63,8 @@ constexpr uint32_t UNSEEN_FRAME_EVERY_MS = 3000;
 // help): only such a window may be judged unseen without SDL or the X server saying so.
 bool left_standing_still(const App& app);
 
-// Records one present's time; a fast one, or one while the player is at the window, ends
-// the run and any judgement of not being shown.
+// Records one present's time; a fast one, one while the player is at the window, or any
+// present not paced by a compositor ends the run and any judgement of not being shown.
 void note_present(PresentWatch& watch, uint32_t took_ms, bool left_still);
 // A key, the focus back, or SDL reporting the window shown: frames every pass again.
 void back_in_view(PresentWatch& watch);

@@ -264,6 +264,7 @@ TEST_F(EventDrain, FocusGainedWithoutTheKeyboardLeavesThePlayerAway) {
     push(window_event(SDL_WINDOWEVENT_FOCUS_LOST));
     drain_events(app);
     ASSERT_EQ(app.game.phase, PHASE_HALT);
+    app.presents.paced_by_compositor = 1;
     app.presents.slow_in_row = UNSEEN_AFTER_PRESENTS;
     app.presents.slow_ms_in_row = UNSEEN_AFTER_MS;
     app.presents.unseen = 1;

@@ -54,28 +54,36 @@ struct PresentRun {
     const char* name;
     std::vector<uint32_t> took_ms;
     bool left_still;
+    bool paced_by_compositor;
     // The index of the present after which the window counts as unseen, -1 for never.
     int32_t unseen_after;
 };
 
 const PresentRun RUNS[] = {
-    {"shown at the display's pace", std::vector<uint32_t>(40, 17), true, -1},
+    {"shown at the display's pace", std::vector<uint32_t>(40, 17), true, true, -1},
     {"shown, with one long present in a row now and then",
      {17, 16, 48, 17, 17, 52, 16, 17, 46, 17, 17, 50, 16},
      true,
+     true,
      -1},
-    {"not shown on SDL 2.30 and later, or SDL 3: every present waits 50 ms", std::vector<uint32_t>(8, 50), true, 4},
-    {"not shown on SDL 2.26: 166 ms each, at least three in a row", std::vector<uint32_t>(5, 166), true, 2},
-    {"a fast present starts the run again", {50, 51, 50, 50, 16, 50, 50, 50, 50, 50}, true, 9},
-    {"slow presents each just over the margin", std::vector<uint32_t>(6, 45), true, 5},
-    {"slow presents just under it", std::vector<uint32_t>(12, 44), true, -1},
-    {"slow presents at the window (focused, or the game running)", std::vector<uint32_t>(12, 50), false, -1},
+    {"not shown on SDL 2.30 and later, or SDL 3: every present waits 50 ms",
+     std::vector<uint32_t>(8, 50),
+     true,
+     true,
+     4},
+    {"not shown on SDL 2.26: 166 ms each, at least three in a row", std::vector<uint32_t>(5, 166), true, true, 2},
+    {"a fast present starts the run again", {50, 51, 50, 50, 16, 50, 50, 50, 50, 50}, true, true, 9},
+    {"slow presents each just over the margin", std::vector<uint32_t>(6, 45), true, true, 5},
+    {"slow presents just under it", std::vector<uint32_t>(12, 44), true, true, -1},
+    {"slow presents at the window (focused, or the game running)", std::vector<uint32_t>(12, 50), false, true, -1},
+    {"slow presents on X11, a loaded machine's, not a compositor's", std::vector<uint32_t>(12, 120), true, false, -1},
 };
 
 TEST(PresentTiming, AWindowWhosePresentsEachWaitOutTheCallbackForAQuarterSecondIsUnseen) {
     for (const PresentRun& run : RUNS) {
         SCOPED_TRACE(run.name);
         PresentWatch watch = {};
+        watch.paced_by_compositor = run.paced_by_compositor ? 1 : 0;
         watch.timeout_ms = frame_callback_timeout_ms(60);
         for (size_t i = 0; i < run.took_ms.size(); ++i) {
             note_present(watch, run.took_ms[i], run.left_still);
@@ -96,6 +104,7 @@ TEST(PresentTiming, OneFastPresentOrOneAtTheWindowBringsTheFramesBack) {
     };
     for (const auto& c : cases) {
         PresentWatch watch = {};
+        watch.paced_by_compositor = 1;
         for (int i = 0; i < 6; ++i) note_present(watch, 50, true);
         ASSERT_EQ(watch.unseen, 1);
         note_present(watch, c.took_ms, c.left_still);
@@ -133,6 +142,7 @@ protected:
     void leave_unseen() {
         drain(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST);
         ASSERT_EQ(app.game.phase, PHASE_HALT);
+        app.presents.paced_by_compositor = 1;
         for (int i = 0; i < 6; ++i) note_present(app.presents, 50, left_standing_still(app));
         app.presents.last_frame_ms = 1000;
         ASSERT_EQ(app.presents.unseen, 1);
@@ -215,6 +225,7 @@ TEST_F(Drawing, AWindowAtWhichThePlayerIsOrWhoseGameRunsIsNeverJudgedUnseen) {
     // The presents' rule never starts a run at the window.
     start_playing(app);
     app.game.phase = PHASE_HALT;
+    app.presents.paced_by_compositor = 1;
     for (int i = 0; i < 12; ++i) note_present(app.presents, 50, left_standing_still(app));
     EXPECT_EQ(app.presents.unseen, 0) << "judged unseen while focused";
 }

@@ -343,9 +343,10 @@ TEST_P(LeavingOnX11Desktop, PausesWaitsUnseenDrawsOnReturnAndResumesOnP) {
         kill(game.pid, SIGCONT);
         ASSERT_TRUE(left) << "could not leave the window";
         if (way == FOCUS_ANOTHER) {
-            // Still in sight, the paused game draws every pass.
+            // Still in sight, the paused game draws every pass, however slow its frames.
             EXPECT_TRUE(halt_box_is(true)) << "no HALT box while the player is away";
             std::this_thread::sleep_for(NOTICE);
+            EXPECT_TRUE(draws_at_once()) << "no new frame within " << AT_ONCE.count() << " ms in sight";
         } else {
             const double share = share_while_away();
             EXPECT_GE(share, 0);
