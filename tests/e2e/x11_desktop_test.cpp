@@ -298,6 +298,17 @@ protected:
         return wait_until(AT_ONCE, [&] { return screenshot(display(), window, shot) && shot.pixels != seen; });
     }
 
+    // The stopped game goes on once the X server has moved the focus, so that the loss of it is
+    // the first thing the game reads, however long the window manager takes under load.
+    bool focus_has_left() const {
+        return wait_until(CHANGE_DEADLINE, [&] {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(display(), &focus, &revert);
+            return focus != window;
+        });
+    }
+
     // The share of a core the game uses over AWAY, after it has had time to notice.
     double share_while_away() {
         std::this_thread::sleep_for(NOTICE);
@@ -340,8 +351,9 @@ TEST_P(LeavingOnX11Desktop, PausesWaitsUnseenDrawsOnReturnAndResumesOnP) {
         if (way == MINIMISE) left = minimise_window(session, window);
         if (way == OTHER_WORKSPACE) left = switch_workspace(session, 1);
         if (way == SCRATCHPAD) left = move_to_scratchpad(session, window);
+        left = left && focus_has_left();
         kill(game.pid, SIGCONT);
-        ASSERT_TRUE(left) << "could not leave the window";
+        ASSERT_TRUE(left) << "could not leave the window, or the focus stayed in it";
         if (way == FOCUS_ANOTHER) {
             // Still in sight, the paused game draws every pass, however slow its frames.
             EXPECT_TRUE(halt_box_is(true)) << "no HALT box while the player is away";
