@@ -326,12 +326,13 @@ protected:
     }
 
     // The best match of several shots, each against the reference in both phases, since the
-    // scanlines move every frame.
+    // scanlines move every frame. A loaded desktop may give fewer shots by the deadline: the
+    // best of those is judged, which can only be further from the reference, never nearer.
     ::testing::AssertionResult title_is_legible(const Layout& l) {
         const Placement at = placement(window.content, session.screen.scale, l);
         int32_t shots = 0;
         legibility = Legibility();
-        const bool legible = wait_until(CHANGE_DEADLINE, [&] {
+        wait_until(CHANGE_DEADLINE, [&] {
             if (!desktop_screenshot(session, shot)) return false;
             ++shots;
             for (const std::vector<double>& ink : reference.ink) {
@@ -340,11 +341,11 @@ protected:
             }
             return shots >= TITLE_SHOTS;
         });
-        if (!legible) return ::testing::AssertionFailure() << "took " << shots << " shots of " << TITLE_SHOTS;
+        if (shots == 0) return ::testing::AssertionFailure() << "no shot of the desktop";
         if (legibility.error <= TITLE_ERROR) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
                << "the title differs from the 1:1 title scaled by area by " << legibility.error
-               << " of its ink at best, wanted at most " << TITLE_ERROR;
+               << " of its ink at best of " << shots << " shots, wanted at most " << TITLE_ERROR;
     }
 
     // The window has taken the layout's proportions (to a pixel of rounding) and kept them. The
