@@ -5,6 +5,7 @@
 // on P.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <ostream>
@@ -111,6 +112,8 @@ TEST_P(LeavingUnderWaylandDesktop, PausesWaitsUnseenDrawsOnReturnAndResumesOnP) 
         SCOPED_TRACE(way.name);
         ASSERT_TRUE(desktop_press(session, KEY_N));
         ASSERT_TRUE(halt_box_is(false)) << "the new game is not running";
+        // What drawing every pass costs on this desktop now: a loaded compositor takes fewer frames.
+        const double in_view = core_share_over(milliseconds(1000));
         ASSERT_TRUE(way.leave(session, game.pid)) << "could not leave the window";
         // A quarter second or so of presents that nobody takes, then a frame now and then only.
         std::this_thread::sleep_for(AWAY / 3);
@@ -119,7 +122,10 @@ TEST_P(LeavingUnderWaylandDesktop, PausesWaitsUnseenDrawsOnReturnAndResumesOnP) 
         EXPECT_LT(away, WAITING_SHARE) << "the game draws while nobody sees it";
 
         ASSERT_TRUE(way.come_back(session, game.pid)) << "could not come back";
-        EXPECT_GE(core_share_over(milliseconds(1000)), WAITING_SHARE) << "not drawn every pass on coming back";
+        // A frame now and then costs a hundredth of that; every pass again, about all of it.
+        const double drawing = core_share_over(milliseconds(1000));
+        EXPECT_GE(drawing, std::min(WAITING_SHARE, in_view / 2))
+            << "not drawn every pass on coming back: " << drawing << " % of a core, " << in_view << " % in view";
         EXPECT_TRUE(halt_box_is(true)) << "no HALT box on coming back: the game was not paused";
         const std::vector<int32_t> back = board_reading::faction_cells(shot, 1);
         std::this_thread::sleep_for(AWAY / 3);
