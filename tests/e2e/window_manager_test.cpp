@@ -17,6 +17,7 @@
 #include "cpu_use.h"
 #include "frame_checks.h"
 #include "frame_colours.h"
+#include "frame_watch.h"
 #include "x_session.h"
 
 namespace {
@@ -312,6 +313,7 @@ const milliseconds CLEAR_DEADLINE(20000);
 class LeavingTheWindow : public UnderWindowManager {
 protected:
     void TearDown() override {
+        stop_watching_frames(frames);
         if (other != 0) XDestroyWindow(server.connection, other);
         UnderWindowManager::TearDown();
     }
@@ -354,15 +356,10 @@ protected:
         return some_shot([&] { return board_reading::halt_box_shown(shot, 1) == up; });
     }
 
-    // Each frame moves the scanlines by a row: a window drawn again differs from the shot before.
-    bool draws_at_once() {
-        // The window manager may map the window again only after it reports it active.
-        if (!wait_until(AT_ONCE, [&] { return screenshot(server.connection, window, shot); })) return false;
-        const std::vector<Rgb> seen = shot.pixels;
-        return wait_until(AT_ONCE, [&] { return screenshot(server.connection, window, shot) && shot.pixels != seen; });
-    }
+    bool draws_at_once() { return watch_frames(server.connection, window, frames) && drawn_within(frames, AT_ONCE); }
 
     Window other = 0;
+    FrameWatch frames;
 };
 
 TEST_P(LeavingTheWindow, PausesTheGameUntilThePlayerPressesP) {

@@ -18,6 +18,7 @@
 #include "board_reading.h"
 #include "cpu_use.h"
 #include "frame_checks.h"
+#include "frame_watch.h"
 #include "x11_desktops.h"
 #include "x_session.h"
 
@@ -276,6 +277,11 @@ const milliseconds CLEAR_DEADLINE(20000);
 // shots read the board from the window's corner.
 class LeavingOnX11Desktop : public OnX11Desktop {
 protected:
+    void TearDown() override {
+        stop_watching_frames(frames);
+        OnX11Desktop::TearDown();
+    }
+
     std::vector<int32_t> cells() const { return board_reading::faction_cells(shot, GetParam().scale); }
 
     std::vector<int32_t> piece_with_game_stopped() {
@@ -291,12 +297,7 @@ protected:
         });
     }
 
-    // Each frame moves the scanlines by a row: a window drawn again differs from the shot before.
-    bool draws_at_once() {
-        if (!wait_until(AT_ONCE, [&] { return screenshot(display(), window, shot); })) return false;
-        const std::vector<Rgb> seen = shot.pixels;
-        return wait_until(AT_ONCE, [&] { return screenshot(display(), window, shot) && shot.pixels != seen; });
-    }
+    bool draws_at_once() { return watch_frames(display(), window, frames) && drawn_within(frames, AT_ONCE); }
 
     // The stopped game goes on once the X server has moved the focus, so that the loss of it is
     // the first thing the game reads, however long the window manager takes under load.
@@ -317,6 +318,8 @@ protected:
         std::this_thread::sleep_for(AWAY);
         return core_share(before, cpu_ticks(game.pid), std::chrono::duration<double>(Clock::now() - start).count());
     }
+
+    FrameWatch frames;
 };
 
 enum Leaving : uint8_t { FOCUS_ANOTHER, MINIMISE, OTHER_WORKSPACE, SCRATCHPAD };
