@@ -10,8 +10,10 @@
 
 namespace {
 
-// Valgrind runs the game many times slower; the GL driver alone takes seconds to load.
-const milliseconds START_DEADLINE(180000);
+// Valgrind runs the game many times slower; the GL driver alone takes seconds to load. The
+// start is bounded only against a hang: 13 s on an idle machine, over three minutes on one
+// loaded to seven times its cores.
+const milliseconds START_DEADLINE(480000);
 const milliseconds EXIT_DEADLINE(120000);
 const milliseconds KEYS_DEADLINE(60000);
 constexpr int MEMCHECK_FOUND_ERRORS = 97;
