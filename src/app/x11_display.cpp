@@ -200,7 +200,14 @@ static bool read_all(const int fd, uint8_t* const into, const size_t size) {
     return true;
 }
 
-enum ReplyOutcome : uint8_t { REPLY_READ, REPLY_REFUSED, REPLY_LOST };
+// Late: no packet began within the wait, and the stream is still whole. Lost: it is not.
+enum ReplyOutcome : uint8_t { REPLY_READ, REPLY_REFUSED, REPLY_LATE, REPLY_LOST };
+
+// Waits for the next packet and reads its first 32 bytes.
+static ReplyOutcome read_packet_head(const int fd, uint8_t (&head)[X_PACKET_SIZE]) {
+    if (!socket_ready(fd, POLLIN)) return REPLY_LATE;
+    return read_all(fd, head, X_PACKET_SIZE) ? REPLY_READ : REPLY_LOST;
+}
 
 // Reads up to the reply to request `sequence`: its first 32 bytes into head and as much of
 // the rest as tail holds. Events (the watch asks for none, but some go to every client) and
@@ -208,7 +215,8 @@ enum ReplyOutcome : uint8_t { REPLY_READ, REPLY_REFUSED, REPLY_LOST };
 static ReplyOutcome read_reply(const int fd, const uint16_t sequence, uint8_t (&head)[X_PACKET_SIZE],
                                uint8_t* const tail, const size_t tail_size) {
     for (;;) {
-        if (!read_all(fd, head, X_PACKET_SIZE)) return REPLY_LOST;
+        const ReplyOutcome begun = read_packet_head(fd, head);
+        if (begun != REPLY_READ) return begun;
         const uint8_t kind = head[0] & X_PACKET_KIND_MASK;
         const size_t extra = kind == X_REPLY || kind == X_GENERIC_EVENT ? 4 * size_t{get_u32(head + 4)} : 0;
         const bool ours = kind != X_REPLY && kind != X_ERROR ? false : get_u16(head + 2) == sequence;
@@ -234,12 +242,36 @@ static size_t put_request(uint8_t* const at, const uint8_t opcode, const std::in
     return offset;
 }
 
+// A round trip that got no answer, whose last request was `last`: a late reply is read past
+// before the next round, a lost stream closes the watch. True if that is what `outcome` was.
+static bool gave_up(X11WindowWatch& watch, const ReplyOutcome outcome, const uint16_t last) {
+    if (outcome == REPLY_LATE) {
+        watch.behind = 1;
+        watch.awaited = last;
+    }
+    if (outcome == REPLY_LOST) watch.open = 0;
+    return outcome == REPLY_LATE || outcome == REPLY_LOST;
+}
+
+// Reads past the replies a busy server sent late, within one bounded wait; true once the
+// stream is back in step, so that the next reply read is the next request's.
+static bool caught_up(X11WindowWatch& watch) {
+    if (!watch.open) return false;
+    if (!watch.behind) return true;
+    uint8_t head[X_PACKET_SIZE];
+    const ReplyOutcome outcome = read_reply(watch.fd, watch.awaited, head, nullptr, 0);
+    if (outcome == REPLY_LATE) return false;
+    watch.behind = 0;
+    if (outcome == REPLY_LOST) watch.open = 0;
+    return watch.open != 0;
+}
+
 // WM_STATE holds a state and an icon window.
 constexpr uint32_t WM_STATE_WORDS = 2;
 
 X11Sight read_x11_sight(X11WindowWatch& watch) {
     X11Sight sight = {STATE_UNKNOWN, STATE_UNKNOWN};
-    if (!watch.open) return sight;
+    if (!caught_up(watch)) return sight;
     uint8_t requests[X_PACKET_SIZE];
     size_t size = put_request(requests, X_GET_WINDOW_ATTRIBUTES, {watch.window});
     size += put_request(
@@ -253,13 +285,15 @@ X11Sight read_x11_sight(X11WindowWatch& watch) {
     ReplyOutcome outcome = write_all(watch.fd, requests, size) ? REPLY_READ : REPLY_LOST;
     if (outcome != REPLY_LOST) outcome = read_reply(watch.fd, attributes_request, head, nullptr, 0);
     if (outcome == REPLY_READ) sight.map_state = head[X_MAP_STATE_AT];
-    if (outcome != REPLY_LOST) outcome = read_reply(watch.fd, property_request, head, value, sizeof value);
+    if (outcome == REPLY_READ || outcome == REPLY_REFUSED) {
+        outcome = read_reply(watch.fd, property_request, head, value, sizeof value);
+    }
     if (outcome == REPLY_READ && get_u32(head + X_PROPERTY_TYPE_AT) == watch.wm_state_atom &&
         head[X_PROPERTY_FORMAT_AT] == X_PROPERTY_FORMAT_32 && get_u32(head + X_PROPERTY_ITEMS_AT) >= 1) {
         sight.wm_state = static_cast<int32_t>(get_u32(value));
     }
-    // Out of step with the server, the stream cannot be read again.
-    if (outcome == REPLY_LOST) watch.open = 0;
+    // Half an answer proves nothing: the window is not judged on it.
+    if (gave_up(watch, outcome, property_request)) return {STATE_UNKNOWN, STATE_UNKNOWN};
     return sight;
 }
 
@@ -289,7 +323,7 @@ static size_t put_configure(uint8_t* const at, const uint32_t window, const int1
 // then the real one, which SDL takes as a resize; and if the manager applies the size asked for
 // after all, its own ConfigureNotify differs from the last one told and SDL takes that in turn.
 bool follow_x11_window_size(X11WindowWatch& watch, SDL_Window* const window) {
-    if (!watch.open) return false;
+    if (!caught_up(watch)) return false;
     uint8_t request[X_PACKET_SIZE];
     const size_t size = put_request(request, X_GET_GEOMETRY, {watch.window});
     const uint16_t geometry_request = watch.next_request;
@@ -297,10 +331,7 @@ bool follow_x11_window_size(X11WindowWatch& watch, SDL_Window* const window) {
     uint8_t head[X_PACKET_SIZE];
     ReplyOutcome outcome = write_all(watch.fd, request, size) ? REPLY_READ : REPLY_LOST;
     if (outcome != REPLY_LOST) outcome = read_reply(watch.fd, geometry_request, head, nullptr, 0);
-    if (outcome != REPLY_READ) {
-        if (outcome == REPLY_LOST) watch.open = 0;
-        return false;
-    }
+    if (gave_up(watch, outcome, geometry_request) || outcome != REPLY_READ) return false;
     const uint32_t root = get_u32(head + X_GEOMETRY_ROOT_AT);
     const uint16_t width = get_u16(head + X_GEOMETRY_WIDTH_AT);
     const uint16_t height = get_u16(head + X_GEOMETRY_HEIGHT_AT);
@@ -316,10 +347,7 @@ bool follow_x11_window_size(X11WindowWatch& watch, SDL_Window* const window) {
                   ? REPLY_READ
                   : REPLY_LOST;
     if (outcome != REPLY_LOST) outcome = read_reply(watch.fd, translate_request, head, nullptr, 0);
-    if (outcome != REPLY_READ) {
-        if (outcome == REPLY_LOST) watch.open = 0;
-        return false;
-    }
+    if (gave_up(watch, outcome, translate_request) || outcome != REPLY_READ) return false;
     const auto root_x = static_cast<int16_t>(get_u16(head + X_TRANSLATED_X_AT));
     const auto root_y = static_cast<int16_t>(get_u16(head + X_TRANSLATED_Y_AT));
     uint8_t events[2 * X_SEND_EVENT_SIZE];

@@ -33,13 +33,17 @@ struct X11WindowWatch {
     uint32_t wm_state_atom;
     // The sequence number of the next request, as the X server counts them (low 16 bits).
     uint16_t next_request;
+    // A busy server's reply the bounded wait gave up on: it is read past before the next ask.
+    uint16_t awaited;
+    uint8_t behind;
     uint8_t open;
 };
 
 // Opens the watch on SDL's window when SDL runs on X11; the watch stays closed otherwise.
 void open_x11_window_watch(X11WindowWatch& watch, SDL_Window* window);
 // The window's WM_STATE and map state, read from the X server within a bounded wait;
-// STATE_UNKNOWN for what could not be read. A broken connection closes the watch.
+// STATE_UNKNOWN for what could not be read, or while a late reply is still to come. A broken
+// connection closes the watch.
 X11Sight read_x11_sight(X11WindowWatch& watch);
 
 // Where the X server holds SDL's window at a size other than the one SDL takes it to have (a
