@@ -326,21 +326,8 @@ protected:
 
     // A plain window of the test's own, for the window manager to give the focus to.
     void open_other_window() {
-        Display* const d = server.connection;
-        other = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 200, 120, 0, 0, 0);
-        const unsigned long pid = static_cast<unsigned long>(getpid());
-        XChangeProperty(d,
-                        other,
-                        XInternAtom(d, "_NET_WM_PID", False),
-                        XA_CARDINAL,
-                        32,
-                        PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&pid),
-                        1);
-        XMapWindow(d, other);
-        XFlush(d);
-        ASSERT_TRUE(wait_until(CHANGE_DEADLINE, [&] { return find_managed_window_of(d, getpid()) == other; }))
-            << "openbox did not manage the other window";
+        other = open_managed_window(server.connection, CHANGE_DEADLINE);
+        ASSERT_NE(other, 0U) << "openbox did not manage the other window";
     }
 
     std::vector<int32_t> cells() const { return board_reading::faction_cells(shot, 1); }

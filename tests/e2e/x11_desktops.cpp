@@ -446,20 +446,5 @@ bool tile_window(X11DesktopSession& session, const Window window) {
 }
 
 Window open_other_window(X11DesktopSession& session) {
-    Display* const d = session.server.connection;
-    const Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 200, 120, 0, 0, 0);
-    const unsigned long pid = static_cast<unsigned long>(getpid());
-    XChangeProperty(d,
-                    other,
-                    XInternAtom(d, "_NET_WM_PID", False),
-                    XA_CARDINAL,
-                    32,
-                    PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&pid),
-                    1);
-    XMapWindow(d, other);
-    XFlush(d);
-    if (wait_until(COMMAND_DEADLINE, [&] { return find_managed_window_of(d, getpid()) == other; })) return other;
-    XDestroyWindow(d, other);
-    return 0;
+    return open_managed_window(session.server.connection, COMMAND_DEADLINE);
 }

@@ -510,3 +510,21 @@ double share_toward(const Rgb c, const Rgb from, const Rgb to) {
     const int32_t part = (c.r - from.r) + (c.g - from.g) + (c.b - from.b);
     return whole == 0 ? 0.0 : static_cast<double>(part) / whole;
 }
+
+Window open_managed_window(Display* const d, const milliseconds deadline) {
+    const Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 200, 120, 0, 0, 0);
+    const unsigned long pid = static_cast<unsigned long>(getpid());
+    XChangeProperty(d,
+                    other,
+                    XInternAtom(d, "_NET_WM_PID", False),
+                    XA_CARDINAL,
+                    32,
+                    PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid),
+                    1);
+    XMapWindow(d, other);
+    XFlush(d);
+    if (wait_until(deadline, [&] { return find_managed_window_of(d, getpid()) == other; })) return other;
+    XDestroyWindow(d, other);
+    return 0;
+}

@@ -132,6 +132,9 @@ Window find_window_of(Display* d, pid_t pid);
 // The same through the window manager's list of the windows it manages, which
 // it has reparented into frames of its own.
 Window find_managed_window_of(Display* d, pid_t pid);
+// A plain window of the test's own, mapped, once the window manager manages it within the
+// deadline; 0 (and no window) otherwise. It gives the focus somewhere else to go.
+Window open_managed_window(Display* d, milliseconds deadline);
 // SDL may replace its first window with one made for OpenGL before it draws anything:
 // true once the window shows the header band that every frame of the game starts with.
 bool shows_the_game(Display* d, Window w);
