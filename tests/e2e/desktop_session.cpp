@@ -485,10 +485,12 @@ DesktopWindow desktop_window_of(DesktopSession& session, pid_t pid) {
     bool asked = false;
     if (session.screen.desktop == GNOME) {
         asked = shell_eval(session,
-                           "global.get_window_actors().map(a => a.meta_window).filter(w => w.get_pid() == " + p +
-                               ").map(w => { const f = w.get_frame_rect(); const b = w.get_buffer_rect(); "
-                               "return [b.x, b.y, b.width, b.height, f.x, f.y, f.width, f.height].join(' '); })"
-                               ".join(' ')",
+                           "global.get_window_actors().filter(a => a.meta_window.get_pid() == " + p +
+                               ").map(a => { if (a._quarantileFrames === undefined) { a._quarantileFrames = 0; "
+                               "a.connect('damaged', () => { a._quarantileFrames++; }); } "
+                               "const w = a.meta_window; const f = w.get_frame_rect(); const b = w.get_buffer_rect(); "
+                               "return [b.x, b.y, b.width, b.height, f.x, f.y, f.width, f.height, a._quarantileFrames]"
+                               ".join(' '); }).join(' ')",
                            answer);
     } else {
         asked = kwin_script(session,
@@ -498,10 +500,12 @@ DesktopWindow desktop_window_of(DesktopSession& session, pid_t pid) {
                             answer);
     }
     std::vector<int32_t> n;
-    if (!asked || !parse_numbers(answer, n) || n.size() != 8) return window;
+    const size_t fields = session.screen.desktop == GNOME ? 9 : 8;
+    if (!asked || !parse_numbers(answer, n) || n.size() != fields) return window;
     window.found = true;
     window.content = {n[0], n[1], n[2], n[3]};
     window.outline = {n[4], n[5], n[6], n[7]};
+    if (fields == 9) window.frames = n[8];
     return window;
 }
 

@@ -61,6 +61,10 @@ struct DesktopWindow {
     bool found = false;
     Rect content;
     Rect outline;
+    // Frames of the window the desktop has taken since it was first asked of it; -1 where the
+    // desktop does not tell. A window is where the desktop put it only once the client has
+    // drawn after the move: until then mutter shows a new window where it was mapped.
+    int32_t frames = -1;
 };
 
 DesktopWindow desktop_window_of(DesktopSession& session, pid_t pid);

@@ -350,11 +350,16 @@ protected:
 
     // The window has taken the layout's proportions (to a pixel of rounding) and kept them. The
     // 48 and 64 boards' proportions differ by less than that rounding on these screens, so after
-    // a key the window must also have left the size it had before.
+    // a key the window must also have left the size it had before. Where the desktop counts the
+    // window's frames, kept means kept over several of the game's frames, not only over several
+    // questions: a slow game under SDL 2.0.20 is shown where mutter mapped it, (0, 0), until it
+    // draws again after mutter's first move.
     bool window_settles_on(const Layout& l, const Rect& before) {
+        constexpr int32_t SETTLED_FRAMES = 3;
         Rect last;
         Rect last_outline;
         int32_t same = 0;
+        int32_t frames_at_first = 0;
         return wait_until(CHANGE_DEADLINE, [&] {
             window = desktop_window_of(session, game.pid);
             const Rect& c = window.content;
@@ -362,13 +367,13 @@ protected:
             const bool shaped = window.found && c.height > 0 && moved_on &&
                                 std::abs(c.width - double(c.height) * l.window_w / l.window_h) <= 1.5;
             const Rect& o = window.outline;
-            same = shaped && c.width == last.width && c.height == last.height && o.height == last_outline.height &&
-                           o.y == last_outline.y
-                       ? same + 1
-                       : 0;
+            const bool kept = shaped && c.width == last.width && c.height == last.height &&
+                              o.height == last_outline.height && o.y == last_outline.y;
+            same = kept ? same + 1 : 0;
+            if (!kept) frames_at_first = window.frames;
             last = c;
             last_outline = o;
-            return same >= 2;
+            return same >= 2 && (window.frames < 0 || window.frames - frames_at_first >= SETTLED_FRAMES);
         });
     }
 
