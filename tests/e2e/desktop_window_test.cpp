@@ -227,7 +227,7 @@ bool shows_near(const Shot& shot, const Probe& p, bool scaled, double& best_shar
             const Rgb c = shot.at(px, py);
             if (p.line) best_share = std::max(best_share, share_toward(c, BACKGROUND, p.colour));
             if (!scaled) {
-                shown = shown || c == p.colour;
+                shown = shown || lit_or_dimmed(c, p.colour);
             } else if (p.line) {
                 shown = shown || share_toward(c, BACKGROUND, p.colour) >= LINE_SHARE;
             } else {
@@ -377,8 +377,8 @@ protected:
         });
     }
 
-    // Takes shots until every point has shown its colour clear of the scanlines,
-    // which dim alternate rows on alternate frames.
+    // Takes shots until every point has shown its colour, lit or under a scanline: a loaded
+    // desktop may give every shot in the same phase.
     ::testing::AssertionResult frame_fills_window(const Layout& l) {
         const double scale = session.screen.scale;
         const bool scaled =

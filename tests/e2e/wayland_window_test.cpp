@@ -144,8 +144,9 @@ std::vector<Probe> shot_points(const Surface& s, const Layout& l) {
 }
 
 // A scaled position may round either way by one output pixel. At a whole-number scale the
-// colour must be exact; at any other the frame is scaled smoothly, and the colour wanted
-// must be the nearest of the frame's colours there.
+// colour must be exact, lit or dimmed: a loaded sway may give every shot in the same scanline
+// phase. At any other the frame is scaled smoothly, and the colour wanted must be the
+// nearest of the frame's colours there.
 bool shows_near(const Shot& shot, int32_t x, int32_t y, Rgb want, bool exact) {
     for (int32_t dy = -1; dy <= 1; ++dy) {
         for (int32_t dx = -1; dx <= 1; ++dx) {
@@ -153,7 +154,7 @@ bool shows_near(const Shot& shot, int32_t x, int32_t y, Rgb want, bool exact) {
             const int32_t py = y + dy;
             if (px < 0 || py < 0 || px >= shot.width || py >= shot.height) continue;
             const Rgb c = shot.at(px, py);
-            if (c == want) return true;
+            if (exact && lit_or_dimmed(c, want)) return true;
             if (!exact && nearest_is(c, want, {BACKGROUND, BOARD_FRAME, BOARD_BACKGROUND})) return true;
         }
     }
@@ -162,10 +163,7 @@ bool shows_near(const Shot& shot, int32_t x, int32_t y, Rgb want, bool exact) {
 
 // Neither the colour nor the colour dimmed by a scanline.
 bool shows_other_than(const Shot& shot, int32_t x, int32_t y, Rgb colour) {
-    const Rgb c = shot.at(x, y);
-    const Rgb dim = dimmed(colour);
-    const auto near = [](uint8_t a, uint8_t b) { return a + 1 >= b && a <= b + 1; };
-    return c != colour && !(near(c.r, dim.r) && near(c.g, dim.g) && near(c.b, dim.b));
+    return !lit_or_dimmed(shot.at(x, y), colour);
 }
 
 class WaylandWindow : public ::testing::Test {
@@ -213,8 +211,8 @@ protected:
         });
     }
 
-    // Takes shots of the window until every point has shown its colour clear of the
-    // scanlines, which dim alternate rows on alternate frames. With in_tile, the surface may
+    // Takes shots of the window until every point has shown its colour, lit or under a
+    // scanline (see shows_near). With in_tile, the surface may
     // also be the layout's size centred in the window (see Surface).
     ::testing::AssertionResult frame_fills_window(const Layout& l, bool in_tile = false) {
         struct Candidate {
@@ -320,11 +318,6 @@ TEST_F(WaylandWindow, DrawsSharplyAtTheOutputsDensity) {
     ASSERT_NO_FATAL_FAILURE(start_game(FLOATING));
     const Layout& l = LAYOUTS[0];
     ASSERT_TRUE(window_becomes(l.window_w, l.window_h)) << "the window is " << window.width << " x " << window.height;
-    const auto is = [](Rgb c, Rgb want) {
-        const Rgb dim = dimmed(want);
-        const auto near = [](uint8_t a, uint8_t b) { return a >= b - 1 && a <= b + 1; };
-        return c == want || (near(c.r, dim.r) && near(c.g, dim.g) && near(c.b, dim.b));
-    };
     // Clear of the grid's rows.
     const int32_t y = (BOARD_Y + l.board_px / 2 + 5) * OUTPUT_SCALE;
     std::string row;
@@ -337,8 +330,9 @@ TEST_F(WaylandWindow, DrawsSharplyAtTheOutputsDensity) {
         for (int32_t x = (BOARD_X - 4) * OUTPUT_SCALE; x < (BOARD_X + 3) * OUTPUT_SCALE; ++x) {
             const Rgb c = shot.at(x, y);
             seen << " " << c;
-            frame += is(c, BOARD_FRAME) ? 1 : 0;
-            clean = clean && (is(c, BACKGROUND) || is(c, BOARD_FRAME) || is(c, GRID) || is(c, BOARD_BACKGROUND));
+            frame += lit_or_dimmed(c, BOARD_FRAME) ? 1 : 0;
+            clean = clean && (lit_or_dimmed(c, BACKGROUND) || lit_or_dimmed(c, BOARD_FRAME) || lit_or_dimmed(c, GRID) ||
+                              lit_or_dimmed(c, BOARD_BACKGROUND));
         }
         row = seen.str();
         return clean && frame == OUTPUT_SCALE;

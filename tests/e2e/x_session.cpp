@@ -492,6 +492,12 @@ Rgb dimmed(const Rgb c) {
     return Rgb{dim(c.r), dim(c.g), dim(c.b)};
 }
 
+bool lit_or_dimmed(const Rgb c, const Rgb want) {
+    const Rgb dim = dimmed(want);
+    const auto near = [](uint8_t a, uint8_t b) { return a + 1 >= b && a <= b + 1; };
+    return c == want || (near(c.r, dim.r) && near(c.g, dim.g) && near(c.b, dim.b));
+}
+
 static int32_t distance(const Rgb a, const Rgb b) {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
 }

@@ -99,6 +99,9 @@ struct Rgb {
 
 // A colour as the scanline overlay dims it (215 / 255).
 Rgb dimmed(Rgb c);
+// c is want, or want under a scanline (to the blend's rounding): a pixel drawn 1:1 or at a
+// whole-number scale shows one or the other, by the frame's phase.
+bool lit_or_dimmed(Rgb c, Rgb want);
 // Where the frame is scaled smoothly, a one-pixel line shows as a blend of its colour and its
 // neighbours': true if c is nearer to want, lit or dimmed, than to any colour of others.
 bool nearest_is(Rgb c, Rgb want, std::initializer_list<Rgb> others);
