@@ -9,7 +9,9 @@
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <array>
 #include <ostream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -94,14 +96,20 @@ protected:
                   0);
     }
 
-    // The inside's size, and the whole decorated window within the screen.
+    // The inside's size, and the whole decorated window within the screen. On failure, every
+    // place and size the window passed through while it was watched.
     ::testing::AssertionResult settles(int32_t width, int32_t height) {
         int32_t w = 0, h = 0, x = 0, y = 0;
         FrameExtents e = {};
+        std::ostringstream trail;
+        std::array<int32_t, 4> last = {-1, -1, -1, -1};
         const bool settled = wait_until(CHANGE_DEADLINE, [&] {
             if (!window_size(server.connection, window, w, h) || !window_origin(server.connection, window, x, y) ||
                 !frame_extents(server.connection, window, e))
                 return false;
+            const std::array<int32_t, 4> now = {w, h, x, y};
+            if (now != last) trail << " " << w << "x" << h << " at (" << x << ", " << y << ")";
+            last = now;
             const bool inside = x - e.left >= 0 && y - e.top >= 0 && x + w + e.right <= GetParam().width &&
                                 y + h + e.bottom <= GetParam().height;
             return w == width && h == height && inside;
@@ -110,7 +118,7 @@ protected:
         return ::testing::AssertionFailure()
                << "inside " << w << "x" << h << " at (" << x << ", " << y << "), frame " << e.left << "/" << e.right
                << "/" << e.top << "/" << e.bottom << "; wanted " << width << "x" << height << " with the frame within "
-               << GetParam().width << "x" << GetParam().height;
+               << GetParam().width << "x" << GetParam().height << "; seen:" << trail.str();
     }
 
     // Takes shots until one satisfies the check.
@@ -275,6 +283,10 @@ TEST_P(UnderWindowManager, AWindowMovedByThePlayerStaysWhereItWasLeft) {
             CHANGE_DEADLINE,
             [&] { return window_origin(server.connection, window, x, y) && x == corner.x && y == corner.y; }))
             << "the window manager put the window at (" << x << ", " << y << ")";
+        // A player's key comes long after the window manager has told the game where its
+        // window went; a loaded X server may let the test's key overtake that notice.
+        ASSERT_TRUE(window_manager_caught_up(server.connection, CHANGE_DEADLINE))
+            << "the window manager did not answer a request for frame extents";
 
         ASSERT_NO_FATAL_FAILURE(press("2"));
         const int32_t w2 = screen.window[1][0];

@@ -349,6 +349,25 @@ bool frame_extents(Display* d, Window w, FrameExtents& extents) {
     return true;
 }
 
+// The window manager puts the extents of its frame on a window it does not manage yet when
+// asked: on a probe window of the test's own, which it never maps.
+bool window_manager_caught_up(Display* d, const milliseconds deadline) {
+    const Window root = DefaultRootWindow(d);
+    const Window probe = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
+    XEvent request = {};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = probe;
+    request.xclient.message_type = XInternAtom(d, "_NET_REQUEST_FRAME_EXTENTS", False);
+    request.xclient.format = 32;
+    XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XFlush(d);
+    FrameExtents extents = {};
+    const bool answered = wait_until(deadline, [&] { return frame_extents(d, probe, extents); });
+    XDestroyWindow(d, probe);
+    XFlush(d);
+    return answered;
+}
+
 bool window_size(Display* d, Window w, int32_t& width, int32_t& height) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(d, w, &attributes)) return false;

@@ -150,6 +150,9 @@ struct FrameExtents {
     int32_t left, right, top, bottom;
 };
 bool frame_extents(Display* d, Window w, FrameExtents& extents);
+// A round trip through the window manager: true once it has answered a request sent now, and
+// so has handled everything before it and sent its clients what that made it send.
+bool window_manager_caught_up(Display* d, milliseconds deadline);
 std::optional<std::string> utf8_property(Display* d, Window w, const char* name);
 bool screenshot(Display* d, Window w, Shot& shot);
 void ask_window_to_close(Display* d, Window w);
