@@ -22,6 +22,16 @@ namespace {
 const milliseconds WINDOW_DEADLINE(20000);
 const milliseconds CHANGE_DEADLINE(8000);
 const milliseconds AWAY(3000);
+// Out of sight the game draws a frame every three seconds, so at most one or two in the second
+// after coming back if it had stayed so; drawing every pass, as many as the desktop takes.
+constexpr int32_t EVERY_PASS_FRAMES = 3;
+
+// What the game cost over a span, and the frames the desktop took from it (-1 where the
+// desktop does not count them).
+struct Drawing {
+    double share = 0;
+    int32_t frames = -1;
+};
 
 struct Way {
     const char* name;
@@ -94,11 +104,18 @@ protected:
         return wait_until(CHANGE_DEADLINE, [&] { return take_shot() && board_reading::halt_box_shown(shot, 1) == up; });
     }
 
-    double core_share_over(milliseconds span) const {
+    double core_share_over(milliseconds span) { return drawing_over(span).share; }
+
+    Drawing drawing_over(milliseconds span) {
+        const int32_t frames_before = desktop_window_of(session, game.pid).frames;
         const long long before = cpu_ticks(game.pid);
         const Clock::time_point start = Clock::now();
         std::this_thread::sleep_for(span);
-        return core_share(before, cpu_ticks(game.pid), std::chrono::duration<double>(Clock::now() - start).count());
+        Drawing d;
+        d.share = core_share(before, cpu_ticks(game.pid), std::chrono::duration<double>(Clock::now() - start).count());
+        const int32_t frames_after = desktop_window_of(session, game.pid).frames;
+        if (frames_before >= 0 && frames_after >= 0) d.frames = frames_after - frames_before;
+        return d;
     }
 
     DesktopSession session;
@@ -113,7 +130,7 @@ TEST_P(LeavingUnderWaylandDesktop, PausesWaitsUnseenDrawsOnReturnAndResumesOnP) 
         ASSERT_TRUE(desktop_press(session, KEY_N));
         ASSERT_TRUE(halt_box_is(false)) << "the new game is not running";
         // What drawing every pass costs on this desktop now: a loaded compositor takes fewer frames.
-        const double in_view = core_share_over(milliseconds(1000));
+        const Drawing in_view = drawing_over(milliseconds(1000));
         ASSERT_TRUE(way.leave(session, game.pid)) << "could not leave the window";
         // A quarter second or so of presents that nobody takes, then a frame now and then only.
         std::this_thread::sleep_for(AWAY / 3);
@@ -122,10 +139,18 @@ TEST_P(LeavingUnderWaylandDesktop, PausesWaitsUnseenDrawsOnReturnAndResumesOnP) 
         EXPECT_LT(away, WAITING_SHARE) << "the game draws while nobody sees it";
 
         ASSERT_TRUE(way.come_back(session, game.pid)) << "could not come back";
-        // A frame now and then costs a hundredth of that; every pass again, about all of it.
-        const double drawing = core_share_over(milliseconds(1000));
-        EXPECT_GE(drawing, std::min(WAITING_SHARE, in_view / 2))
-            << "not drawn every pass on coming back: " << drawing << " % of a core, " << in_view << " % in view";
+        // Where the desktop counts the frames it takes, those tell; elsewhere the cost does: a
+        // frame now and then costs a hundredth of drawing every pass.
+        const Drawing shown = drawing_over(milliseconds(1000));
+        if (shown.frames >= 0 && in_view.frames >= 0) {
+            EXPECT_GE(shown.frames, std::min(EVERY_PASS_FRAMES, in_view.frames))
+                << "not drawn every pass on coming back: " << shown.frames << " frames in a second, " << in_view.frames
+                << " in view";
+        } else {
+            EXPECT_GE(shown.share, std::min(WAITING_SHARE, in_view.share / 2))
+                << "not drawn every pass on coming back: " << shown.share << " % of a core, " << in_view.share
+                << " % in view";
+        }
         EXPECT_TRUE(halt_box_is(true)) << "no HALT box on coming back: the game was not paused";
         const std::vector<int32_t> back = board_reading::faction_cells(shot, 1);
         std::this_thread::sleep_for(AWAY / 3);

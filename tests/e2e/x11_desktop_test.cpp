@@ -196,6 +196,11 @@ Place centred_place(int32_t layout_w, int32_t layout_h, int32_t w, int32_t h) {
 // A filtered copy blends the frame's outermost pixel with the margin beside it.
 constexpr int32_t BLEND_PX = 2;
 
+// A new board shows in i3's 3840 x 2160 tile within this after its key, as in the nested
+// desktops' cases: on a loaded machine the X server takes seconds over each frame of that size
+// the game puts and each shot the test takes.
+const milliseconds TILE_DEADLINE(20000);
+
 // One whole frame in the whole window: the header band across the frame's place, the board's
 // left edge where the scale puts it, and nothing but the background around the place.
 ::testing::AssertionResult shows_one_whole_frame(const Shot& shot, const Board& board) {
@@ -247,7 +252,7 @@ TEST_P(TiledOnX11Desktop, TheTileShowsOneWholeFrameAfterEverySizeKey) {
             ASSERT_NO_FATAL_FAILURE(press(board.key));
         }
         ::testing::AssertionResult whole = ::testing::AssertionFailure() << "no shot";
-        wait_until(CHANGE_DEADLINE, [&] {
+        wait_until(TILE_DEADLINE, [&] {
             if (!screenshot(display(), window, shot)) return false;
             whole = shows_one_whole_frame(shot, board);
             return static_cast<bool>(whole);
