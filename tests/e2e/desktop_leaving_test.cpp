@@ -106,14 +106,16 @@ protected:
 
     double core_share_over(milliseconds span) { return drawing_over(span).share; }
 
+    // Only GNOME Shell counts frames; asking KWin would only delay the span.
     Drawing drawing_over(milliseconds span) {
-        const int32_t frames_before = desktop_window_of(session, game.pid).frames;
+        const bool counted = session.screen.desktop == GNOME;
+        const int32_t frames_before = counted ? desktop_window_of(session, game.pid).frames : -1;
         const long long before = cpu_ticks(game.pid);
         const Clock::time_point start = Clock::now();
         std::this_thread::sleep_for(span);
         Drawing d;
         d.share = core_share(before, cpu_ticks(game.pid), std::chrono::duration<double>(Clock::now() - start).count());
-        const int32_t frames_after = desktop_window_of(session, game.pid).frames;
+        const int32_t frames_after = counted ? desktop_window_of(session, game.pid).frames : -1;
         if (frames_before >= 0 && frames_after >= 0) d.frames = frames_after - frames_before;
         return d;
     }
@@ -131,6 +133,10 @@ TEST_P(LeavingUnderWaylandDesktop, PausesWaitsUnseenDrawsOnReturnAndResumesOnP) 
         ASSERT_TRUE(halt_box_is(false)) << "the new game is not running";
         // What drawing every pass costs on this desktop now: a loaded compositor takes fewer frames.
         const Drawing in_view = drawing_over(milliseconds(1000));
+        if (in_view.frames >= 0) {
+            ASSERT_GE(in_view.frames, EVERY_PASS_FRAMES)
+                << "the desktop took too few of the game's frames in view to tell every pass from a frame now and then";
+        }
         ASSERT_TRUE(way.leave(session, game.pid)) << "could not leave the window";
         // A quarter second or so of presents that nobody takes, then a frame now and then only.
         std::this_thread::sleep_for(AWAY / 3);
@@ -143,9 +149,8 @@ TEST_P(LeavingUnderWaylandDesktop, PausesWaitsUnseenDrawsOnReturnAndResumesOnP) 
         // frame now and then costs a hundredth of drawing every pass.
         const Drawing shown = drawing_over(milliseconds(1000));
         if (shown.frames >= 0 && in_view.frames >= 0) {
-            EXPECT_GE(shown.frames, std::min(EVERY_PASS_FRAMES, in_view.frames))
-                << "not drawn every pass on coming back: " << shown.frames << " frames in a second, " << in_view.frames
-                << " in view";
+            EXPECT_GE(shown.frames, EVERY_PASS_FRAMES) << "not drawn every pass on coming back: " << shown.frames
+                                                       << " frames in a second, " << in_view.frames << " in view";
         } else {
             EXPECT_GE(shown.share, std::min(WAITING_SHARE, in_view.share / 2))
                 << "not drawn every pass on coming back: " << shown.share << " % of a core, " << in_view.share

@@ -500,12 +500,13 @@ DesktopWindow desktop_window_of(DesktopSession& session, pid_t pid) {
                             answer);
     }
     std::vector<int32_t> n;
-    const size_t fields = session.screen.desktop == GNOME ? 9 : 8;
+    const bool counts_frames = session.screen.desktop == GNOME;
+    const size_t fields = counts_frames ? 9 : 8;
     if (!asked || !parse_numbers(answer, n) || n.size() != fields) return window;
     window.found = true;
     window.content = {n[0], n[1], n[2], n[3]};
     window.outline = {n[4], n[5], n[6], n[7]};
-    if (fields == 9) window.frames = n[8];
+    if (counts_frames) window.frames = n[8];
     return window;
 }
 

@@ -215,8 +215,8 @@ Legibility compare_title(const Shot& shot, const Placement& at, const std::vecto
 }
 
 // A scaled position may round either way by one output pixel. Unscaled, the colour must be
-// exact; scaled, a line must stand out as far as LINE_SHARE says, and a plain area must show
-// its colour nearer than any other of the frame's.
+// exact, lit or under a scanline; scaled, a line must stand out as far as LINE_SHARE says, and
+// a plain area must show its colour nearer than any other of the frame's.
 bool shows_near(const Shot& shot, const Probe& p, bool scaled, double& best_share) {
     bool shown = false;
     for (int32_t dy = -1; dy <= 1; ++dy) {
@@ -348,12 +348,12 @@ protected:
                << " of its ink at best of " << shots << " shots, wanted at most " << TITLE_ERROR;
     }
 
-    // The window has taken the layout's proportions (to a pixel of rounding) and kept them. The
-    // 48 and 64 boards' proportions differ by less than that rounding on these screens, so after
-    // a key the window must also have left the size it had before. Where the desktop counts the
-    // window's frames, kept means kept over several of the game's frames, not only over several
-    // questions: a slow game under SDL 2.0.20 is shown where mutter mapped it, (0, 0), until it
-    // draws again after mutter's first move.
+    // The window has taken the layout's proportions (to a pixel of rounding) and kept them, and
+    // its outline its height and its top. The 48 and 64 boards' proportions differ by less than
+    // that rounding on these screens, so after a key the window must also have left the size it
+    // had before. Where the desktop counts the window's frames, kept means over several of the
+    // game's frames, not only over several questions: a slow game under SDL 2.0.20 is shown where
+    // mutter mapped it, (0, 0), until it draws again after mutter's first move.
     bool window_settles_on(const Layout& l, const Rect& before) {
         constexpr int32_t SETTLED_FRAMES = 3;
         Rect last;

@@ -212,8 +212,8 @@ protected:
     }
 
     // Takes shots of the window until every point has shown its colour, lit or under a
-    // scanline (see shows_near). With in_tile, the surface may
-    // also be the layout's size centred in the window (see Surface).
+    // scanline (see shows_near). With in_tile, the surface may also be the layout's size
+    // centred in the window (see Surface).
     ::testing::AssertionResult frame_fills_window(const Layout& l, bool in_tile = false) {
         struct Candidate {
             Surface surface;
