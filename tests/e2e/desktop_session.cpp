@@ -15,7 +15,8 @@
 
 namespace {
 
-const milliseconds START_DEADLINE(30000);
+// A hang guard: GNOME Shell took 29 s to start on a machine at a load of a hundred.
+const milliseconds START_DEADLINE(90000);
 const milliseconds COMMAND_DEADLINE(10000);
 const milliseconds NOTICE_QUIET(2000);
 const char* const SOCKET_NAME = "wayland-quarantile";
