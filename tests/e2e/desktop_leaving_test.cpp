@@ -104,17 +104,19 @@ protected:
         return wait_until(CHANGE_DEADLINE, [&] { return take_shot() && board_reading::halt_box_shown(shot, 1) == up; });
     }
 
-    double core_share_over(milliseconds span) { return drawing_over(span).share; }
+    double core_share_over(milliseconds span) const {
+        const long long before = cpu_ticks(game.pid);
+        const Clock::time_point start = Clock::now();
+        std::this_thread::sleep_for(span);
+        return core_share(before, cpu_ticks(game.pid), std::chrono::duration<double>(Clock::now() - start).count());
+    }
 
     // Only GNOME Shell counts frames; asking KWin would only delay the span.
     Drawing drawing_over(milliseconds span) {
         const bool counted = session.screen.desktop == GNOME;
         const int32_t frames_before = counted ? desktop_window_of(session, game.pid).frames : -1;
-        const long long before = cpu_ticks(game.pid);
-        const Clock::time_point start = Clock::now();
-        std::this_thread::sleep_for(span);
         Drawing d;
-        d.share = core_share(before, cpu_ticks(game.pid), std::chrono::duration<double>(Clock::now() - start).count());
+        d.share = core_share_over(span);
         const int32_t frames_after = counted ? desktop_window_of(session, game.pid).frames : -1;
         if (frames_before >= 0 && frames_after >= 0) d.frames = frames_after - frames_before;
         return d;
