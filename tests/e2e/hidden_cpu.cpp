@@ -5,13 +5,17 @@
 // (another workspace, the scratchpad), and as a Wayland client of GNOME Shell and KWin
 // (minimised, another workspace), from the process's user and system time.
 // scripts/measure-hidden-cpu runs it on each SDL build.
-//   hidden_cpu [openbox|i3|mutter-x11|mate|xfce|kwin-x11|sway|gnome|kwin]...   (all when none is named)
+//   hidden_cpu [--presents] [openbox|i3|mutter-x11|mate|xfce|kwin-x11|sway|gnome|kwin]...
+// (all desktops when none is named). --presents also reports how long the game's presents took
+// in view and out of view (present_times.cpp, preloaded into the game).
 // QUARANTILE_GAME names another build of the game to measure, such as an older one.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +31,13 @@ namespace {
 const milliseconds SPAN(10000);
 const milliseconds SETTLE(2000);
 const milliseconds DEADLINE(15000);
+// A present this long waited out most of SDL 2.30's frame-callback wait at 60 Hz (50 ms): the
+// mark the game's rule uses on this display.
+const long long SLOW_PRESENT_US = 45000;
+
+bool measuring_presents = false;
+// Where the game writes its presents' times.
+std::string presents_path;
 
 std::string game_binary() {
     const char* const other = getenv("QUARANTILE_GAME");
@@ -42,8 +53,87 @@ double share_over_span(pid_t pid) {
     return core_share(before, after, std::chrono::duration<double>(Clock::now() - start).count());
 }
 
+struct Present {
+    long long start_ns;
+    long long took_us;
+};
+
+std::vector<Present> presents_between(Clock::time_point from, Clock::time_point to) {
+    // The steady clock is CLOCK_MONOTONIC, which the preloaded library reads.
+    const long long low = std::chrono::duration_cast<std::chrono::nanoseconds>(from.time_since_epoch()).count();
+    const long long high = std::chrono::duration_cast<std::chrono::nanoseconds>(to.time_since_epoch()).count();
+    std::istringstream lines(read_file(presents_path));
+    std::vector<Present> found;
+    Present p{};
+    while (lines >> p.start_ns >> p.took_us)
+        if (p.start_ns >= low && p.start_ns < high) found.push_back(p);
+    return found;
+}
+
+// "n presents: median, longest; slow ones and their longest run in a row", in milliseconds.
+std::string describe_presents(const std::vector<Present>& presents) {
+    if (presents.empty()) return "no presents";
+    std::vector<long long> took;
+    int slow = 0;
+    int run = 0;
+    int longest_run = 0;
+    for (const Present& p : presents) {
+        took.push_back(p.took_us);
+        run = p.took_us >= SLOW_PRESENT_US ? run + 1 : 0;
+        slow += run > 0 ? 1 : 0;
+        longest_run = std::max(longest_run, run);
+    }
+    std::sort(took.begin(), took.end());
+    char text[160];
+    snprintf(text,
+             sizeof text,
+             "%zu presents, %.1f-%.1f ms, median %.1f, %d of them >= %.0f ms (%d in a row)",
+             took.size(),
+             static_cast<double>(took.front()) / 1000.0,
+             static_cast<double>(took.back()) / 1000.0,
+             static_cast<double>(took[took.size() / 2]) / 1000.0,
+             slow,
+             static_cast<double>(SLOW_PRESENT_US) / 1000.0,
+             longest_run);
+    return text;
+}
+
+// Out of view: the presents before the game judged the window unseen (those up to the first
+// pause of a second or more) apart from the frames it drew now and then after.
+std::string describe_away_presents(const std::vector<Present>& presents) {
+    size_t judged = presents.size();
+    for (size_t i = 1; i < presents.size(); ++i) {
+        if (presents[i].start_ns - presents[i - 1].start_ns >= 1000000000LL) {
+            judged = i;
+            break;
+        }
+    }
+    const std::vector<Present> before(presents.begin(), presents.begin() + static_cast<long>(judged));
+    const std::vector<Present> after(presents.begin() + static_cast<long>(judged), presents.end());
+    return "before judged: " + describe_presents(before) + "; after: " + describe_presents(after);
+}
+
+// The game's environment, with the present timer preloaded when presents are measured.
+EnvEdits game_env(EnvEdits edits, const std::string& folder) {
+    if (!measuring_presents) return edits;
+    presents_path = folder + "/presents";
+    unlink(presents_path.c_str());
+    edits.push_back({"LD_PRELOAD", PRESENT_TIMES_LIBRARY});
+    edits.push_back({"QUARANTILE_PRESENT_TIMES", presents_path});
+    return edits;
+}
+
 void report(const char* desktop, const char* hidden_how, double visible, double hidden) {
     printf("%s\tvisible %.1f %%\t%s %.1f %%\n", desktop, visible, hidden_how, hidden);
+    fflush(stdout);
+}
+
+void report_presents(const char* desktop, const char* when, const std::vector<Present>& presents, bool away) {
+    if (!measuring_presents) return;
+    printf("%s\tpresents %s\t%s\n",
+           desktop,
+           when,
+           (away ? describe_away_presents(presents) : describe_presents(presents)).c_str());
     fflush(stdout);
 }
 
@@ -57,9 +147,12 @@ struct Way {
 // In view, then out of view each way in turn, back in view between them.
 bool measure_ways(const char* desktop, pid_t game, Window window, const std::vector<Way>& ways) {
     std::this_thread::sleep_for(SETTLE);
+    const Clock::time_point in_view = Clock::now();
     const double visible = share_over_span(game);
+    report_presents(desktop, "in view", presents_between(in_view, Clock::now()), false);
     bool ok = true;
     for (const Way& way : ways) {
+        const Clock::time_point leaving = Clock::now();
         if (!way.leave(window)) {
             fprintf(stderr, "%s: could not leave by %s\n", desktop, way.name);
             ok = false;
@@ -67,6 +160,7 @@ bool measure_ways(const char* desktop, pid_t game, Window window, const std::vec
         }
         std::this_thread::sleep_for(SETTLE);
         report(desktop, way.name, visible, share_over_span(game));
+        report_presents(desktop, way.name, presents_between(leaving, Clock::now()), true);
         ok = way.come_back(window) && ok;
         std::this_thread::sleep_for(SETTLE);
     }
@@ -90,10 +184,12 @@ bool measure_x11(const char* desktop, bool (*start)(const XServer&, Child&),
     if (!ok) fprintf(stderr, "%s: the window manager did not start\n", desktop);
     Child game;
     if (ok) {
-        game = start_child({game_binary()},
-                           {{"DISPLAY", server.display}, {"SDL_VIDEODRIVER", "x11"}, {"WAYLAND_DISPLAY", std::nullopt}},
-                           folder,
-                           "game");
+        game = start_child(
+            {game_binary()},
+            game_env({{"DISPLAY", server.display}, {"SDL_VIDEODRIVER", "x11"}, {"WAYLAND_DISPLAY", std::nullopt}},
+                     folder),
+            folder,
+            "game");
         Window window = 0;
         ok = wait_until(DEADLINE, [&] {
             window = find_managed_window_of(server.connection, game.pid);
@@ -140,7 +236,7 @@ bool measure_x11_desktop(const char* name, X11Desktop desktop) {
     const std::string folder = make_temp_folder();
     EnvEdits env = x11_desktop_env(session);
     env.push_back({"SDL_VIDEODRIVER", "x11"});
-    Child game = start_child({game_binary()}, env, folder, "game");
+    Child game = start_child({game_binary()}, game_env(env, folder), folder, "game");
     Window window = 0;
     bool ok = wait_until(DEADLINE, [&] {
         window = find_managed_window_of(session.server.connection, game.pid);
@@ -175,7 +271,8 @@ bool measure_sway() {
     if (!failed.empty()) return fprintf(stderr, "sway: %s\n", failed.c_str()), false;
     EnvEdits edits = wayland_client_env(session);
     edits.push_back({"SDL_VIDEODRIVER", "wayland"});
-    Child game = start_child({"setpriv", "--pdeathsig", "TERM", game_binary()}, edits, session.folder, "game");
+    Child game = start_child(
+        {"setpriv", "--pdeathsig", "TERM", game_binary()}, game_env(edits, session.folder), session.folder, "game");
     const std::string select = "[pid=" + std::to_string(game.pid) + "]";
     bool ok = wait_until(DEADLINE, [&] { return sway_window_of(session, game.pid).found; }) &&
               sway_command(session, select + " focus");
@@ -207,7 +304,8 @@ bool measure_desktop(const char* name, Desktop desktop) {
     }
     EnvEdits edits = desktop_client_env(session);
     edits.push_back({"SDL_VIDEODRIVER", "wayland"});
-    Child game = start_child({"setpriv", "--pdeathsig", "TERM", game_binary()}, edits, session.folder, "game");
+    Child game = start_child(
+        {"setpriv", "--pdeathsig", "TERM", game_binary()}, game_env(edits, session.folder), session.folder, "game");
     bool ok = wait_until(DEADLINE, [&] { return desktop_window_of(session, game.pid).found; }) &&
               wait_until(DEADLINE, [&] { return desktop_focus(session, game.pid); });
     if (ok) {
@@ -234,6 +332,10 @@ bool measure_desktop(const char* name, Desktop desktop) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> desktops(argv + 1, argv + argc);
+    if (!desktops.empty() && desktops.front() == "--presents") {
+        measuring_presents = true;
+        desktops.erase(desktops.begin());
+    }
     if (desktops.empty())
         desktops = {"openbox", "i3", "mutter-x11", "mate", "xfce", "kwin-x11", "sway", "gnome", "kwin"};
     bool ok = true;

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+// Not a test: preloaded into the game by hidden_cpu --presents, it writes when each
+// SDL_RenderPresent began and how long it took, one line each ("start_ns took_us", both from
+// CLOCK_MONOTONIC) to the file QUARANTILE_PRESENT_TIMES names. On Wayland the present is where
+// SDL waits for the compositor's frame callback, so these are the times the game judges by.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+struct SDL_Renderer;
+
+namespace {
+
+using Present = void (*)(SDL_Renderer*);
+
+long long now_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+int open_log() {
+    const char* const path = getenv("QUARANTILE_PRESENT_TIMES");
+    if (path == nullptr || path[0] == '\0') return -1;
+    return open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+}
+
+}  // namespace
+
+extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
+    static const Present real = reinterpret_cast<Present>(dlsym(RTLD_NEXT, "SDL_RenderPresent"));
+    static const int log = open_log();
+    if (real == nullptr) return;
+    const long long start = now_ns();
+    real(renderer);
+    const long long took_us = (now_ns() - start) / 1000;
+    if (log < 0) return;
+    char line[48];
+    const int length = snprintf(line, sizeof line, "%lld %lld\n", start, took_us);
+    // One write per line keeps lines whole; a lost line only thins the measurement.
+    if (length > 0 && write(log, line, static_cast<size_t>(length)) < 0) return;
+}
