@@ -99,11 +99,13 @@ std::string describe_presents(const std::vector<Present>& presents) {
 }
 
 // Out of view: the presents before the game judged the window unseen (those up to the first
-// pause of a second or more) apart from the frames it drew now and then after.
+// second or more without a present) apart from the frames it drew now and then after. A present
+// may itself last a second, where SDL does not know the display's refresh.
 std::string describe_away_presents(const std::vector<Present>& presents) {
     size_t judged = presents.size();
     for (size_t i = 1; i < presents.size(); ++i) {
-        if (presents[i].start_ns - presents[i - 1].start_ns >= 1000000000LL) {
+        const long long previous_end = presents[i - 1].start_ns + presents[i - 1].took_us * 1000;
+        if (presents[i].start_ns - previous_end >= 1000000000LL) {
             judged = i;
             break;
         }
