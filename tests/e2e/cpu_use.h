@@ -6,8 +6,10 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "x_session.h"
 
@@ -29,6 +31,14 @@ inline long long cpu_ticks(pid_t pid) {
 inline double core_share(long long before, long long after, double seconds) {
     if (before < 0 || after < 0 || seconds <= 0) return -1;
     return 100.0 * static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
+}
+
+// The share of one core the process uses over the span from now, in per cent; negative if unreadable.
+inline double core_share_over(pid_t pid, milliseconds span) {
+    const long long before = cpu_ticks(pid);
+    const Clock::time_point start = Clock::now();
+    std::this_thread::sleep_for(span);
+    return core_share(before, cpu_ticks(pid), std::chrono::duration<double>(Clock::now() - start).count());
 }
 
 // A game that draws every pass takes a large share of a core even on a loaded machine (llvmpipe

@@ -104,19 +104,12 @@ protected:
         return wait_until(CHANGE_DEADLINE, [&] { return take_shot() && board_reading::halt_box_shown(shot, 1) == up; });
     }
 
-    double core_share_over(milliseconds span) const {
-        const long long before = cpu_ticks(game.pid);
-        const Clock::time_point start = Clock::now();
-        std::this_thread::sleep_for(span);
-        return core_share(before, cpu_ticks(game.pid), std::chrono::duration<double>(Clock::now() - start).count());
-    }
-
     // Only GNOME Shell counts frames; asking KWin would only delay the span.
     Drawing drawing_over(milliseconds span) {
         const bool counted = session.screen.desktop == GNOME;
         const int32_t frames_before = counted ? desktop_window_of(session, game.pid).frames : -1;
         Drawing d;
-        d.share = core_share_over(span);
+        d.share = core_share_over(game.pid, span);
         const int32_t frames_after = counted ? desktop_window_of(session, game.pid).frames : -1;
         if (frames_before >= 0 && frames_after >= 0) d.frames = frames_after - frames_before;
         return d;
@@ -142,7 +135,7 @@ TEST_P(LeavingUnderWaylandDesktop, PausesWaitsUnseenDrawsOnReturnAndResumesOnP) 
         ASSERT_TRUE(way.leave(session, game.pid)) << "could not leave the window";
         // A quarter second or so of presents that nobody takes, then a frame now and then only.
         std::this_thread::sleep_for(AWAY / 3);
-        const double away = core_share_over(AWAY);
+        const double away = core_share_over(game.pid, AWAY);
         EXPECT_GE(away, 0);
         EXPECT_LT(away, WAITING_SHARE) << "the game draws while nobody sees it";
 

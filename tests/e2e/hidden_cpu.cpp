@@ -44,15 +44,6 @@ std::string game_binary() {
     return other != nullptr && other[0] != '\0' ? other : QUARANTILE_BINARY;
 }
 
-// The share of one core the process used over the span, in per cent; negative if unreadable.
-double share_over_span(pid_t pid) {
-    const long long before = cpu_ticks(pid);
-    const Clock::time_point start = Clock::now();
-    std::this_thread::sleep_for(SPAN);
-    const long long after = cpu_ticks(pid);
-    return core_share(before, after, std::chrono::duration<double>(Clock::now() - start).count());
-}
-
 struct Present {
     long long start_ns;
     long long took_us;
@@ -150,7 +141,7 @@ struct Way {
 bool measure_ways(const char* desktop, pid_t game, Window window, const std::vector<Way>& ways) {
     std::this_thread::sleep_for(SETTLE);
     const Clock::time_point in_view = Clock::now();
-    const double visible = share_over_span(game);
+    const double visible = core_share_over(game, SPAN);
     report_presents(desktop, "in view", presents_between(in_view, Clock::now()), false);
     bool ok = true;
     for (const Way& way : ways) {
@@ -161,7 +152,7 @@ bool measure_ways(const char* desktop, pid_t game, Window window, const std::vec
             continue;
         }
         std::this_thread::sleep_for(SETTLE);
-        report(desktop, way.name, visible, share_over_span(game));
+        report(desktop, way.name, visible, core_share_over(game, SPAN));
         report_presents(desktop, way.name, presents_between(leaving, Clock::now()), true);
         ok = way.come_back(window) && ok;
         std::this_thread::sleep_for(SETTLE);

@@ -41,6 +41,8 @@ extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
     if (log < 0) return;
     char line[48];
     const int length = snprintf(line, sizeof line, "%lld %lld\n", start, took_us);
+    if (length <= 0) return;
     // One write per line keeps lines whole; a lost line only thins the measurement.
-    if (length > 0 && write(log, line, static_cast<size_t>(length)) < 0) return;
+    const ssize_t written = write(log, line, static_cast<size_t>(length));
+    (void)written;
 }

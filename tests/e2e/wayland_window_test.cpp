@@ -446,15 +446,6 @@ protected:
                           [&] { return take_shot() && board_reading::halt_box_shown(shot, OUTPUT_SCALE) == up; });
     }
 
-    // The game's share of a core over the span: grim's shots come too slowly to count frames,
-    // but a game drawn every pass takes far more than one waiting for the compositor.
-    double core_share_over(milliseconds span) const {
-        const long long before = cpu_ticks(game.pid);
-        const Clock::time_point start = Clock::now();
-        std::this_thread::sleep_for(span);
-        return core_share(before, cpu_ticks(game.pid), std::chrono::duration<double>(Clock::now() - start).count());
-    }
-
     Child other;
 };
 
@@ -488,13 +479,16 @@ TEST_F(LeavingTheWindow, PausesTheGameUntilThePlayerPressesP) {
             // Sway tells the game nothing but the lost focus: after a quarter second or so of
             // presents that nobody takes, the game draws a frame now and then only.
             std::this_thread::sleep_for(away / 3);
-            const double share = core_share_over(away);
+            const double share = core_share_over(game.pid, away);
             EXPECT_GE(share, 0);
             EXPECT_LT(share, WAITING_SHARE) << "the game draws while nobody sees it";
         }
         ASSERT_TRUE(sway_command(session, way.come_back));
         ASSERT_TRUE(sway_command(session, select(game) + " focus"));
-        EXPECT_GE(core_share_over(milliseconds(1000)), WAITING_SHARE) << "not drawn every pass on coming back";
+        // grim's shots come too slowly to count frames, but a game drawn every pass takes far
+        // more of a core than one waiting for the compositor.
+        EXPECT_GE(core_share_over(game.pid, milliseconds(1000)), WAITING_SHARE)
+            << "not drawn every pass on coming back";
         EXPECT_TRUE(halt_box_is(true)) << "no HALT box on coming back";
         const std::vector<int32_t> back = cells();
         EXPECT_TRUE(board_reading::at_most_one_step(before, back))

@@ -392,11 +392,7 @@ TEST_P(LeavingTheWindow, PausesTheGameUntilThePlayerPressesP) {
         } else {
             // Time for the game to notice, then a span of waiting.
             std::this_thread::sleep_for(AWAY / 3);
-            const long long ticks_before = cpu_ticks(game.pid);
-            const Clock::time_point start = Clock::now();
-            std::this_thread::sleep_for(AWAY);
-            const double share = core_share(
-                ticks_before, cpu_ticks(game.pid), std::chrono::duration<double>(Clock::now() - start).count());
+            const double share = core_share_over(game.pid, AWAY);
             EXPECT_GE(share, 0);
             EXPECT_LT(share, WAITING_SHARE) << "the game draws while nobody sees it";
         }

@@ -318,10 +318,7 @@ protected:
     // The share of a core the game uses over AWAY, after it has had time to notice.
     double share_while_away() {
         std::this_thread::sleep_for(NOTICE);
-        const long long before = cpu_ticks(game.pid);
-        const Clock::time_point start = Clock::now();
-        std::this_thread::sleep_for(AWAY);
-        return core_share(before, cpu_ticks(game.pid), std::chrono::duration<double>(Clock::now() - start).count());
+        return core_share_over(game.pid, AWAY);
     }
 
     FrameWatch frames;
