@@ -8,9 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include "app/app.h"
-#include "app/frame_fit.h"
 #include "app/layout.h"
 #include "bench/boards.h"
+#include "desktop/frame_fit.h"
 #include "render/render.h"
 
 namespace {

@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Application shell: the one record and the main loop. The shell's other parts each have
-// a header of their own: layout.h, window_fit.h, frame_fit.h, desktop_scale.h, keyboard.h,
-// utf8_ctype.h, start_up_guards.h, sight.h and x11_display.h.
+// Application shell: the one record and the main loop. The loop's other parts have headers of
+// their own here (layout.h, keyboard.h); what the desktop tells the game is in src/desktop/.
 #pragma once
 
 #include <cstdint>
 
 #include <SDL.h>
 
-#include "app/sight.h"
-#include "app/x11_display.h"
+#include "desktop/sight.h"
+#include "desktop/x11_watch.h"
 #include "game/game.h"
 
 constexpr int32_t MAX_TICKS_PER_FRAME = 4;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/app.h"
-#include "app/frame_fit.h"
 #include "app/keyboard.h"
-#include "app/sight.h"
+#include "desktop/frame_fit.h"
+#include "desktop/sight.h"
 #include "game/game.h"
 
 // On a real return the configure may come before the keyboard, whose own focus event SDL then

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "app/app.h"
-#include "app/frame_fit.h"
 #include "app/layout.h"
-#include "app/window_fit.h"
+#include "desktop/frame_fit.h"
+#include "desktop/window_fit.h"
 
 constexpr int32_t LAYOUT_BOARD_SPAN = 720;
 constexpr int32_t MAX_CELL_PX = 20;

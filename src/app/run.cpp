@@ -3,14 +3,15 @@
 #include <cstdio>
 
 #include "app/app.h"
-#include "app/frame_fit.h"
 #include "app/keyboard.h"
 #include "app/layout.h"
-#include "app/sight.h"
-#include "app/start_up_guards.h"
-#include "app/utf8_ctype.h"
-#include "app/window_fit.h"
-#include "app/x11_display.h"
+#include "desktop/frame_fit.h"
+#include "desktop/sight.h"
+#include "desktop/start_up_guards.h"
+#include "desktop/utf8_ctype.h"
+#include "desktop/window_fit.h"
+#include "desktop/x11_settings.h"
+#include "desktop/x11_watch.h"
 #include "game/game.h"
 #include "render/render.h"
 

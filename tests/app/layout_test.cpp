@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/frame_fit.h"
 #include "app/playing_app.h"
+#include "desktop/frame_fit.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/allocation/count_allocations.h"
-#include "app/x11_display.h"
+#include "desktop/x11_watch.h"
 #include "x11_desktops.h"
 #include "x_session.h"
 

@@ -18,9 +18,9 @@
 
 #include "app/allocation/count_allocations.h"
 #include "app/app.h"
-#include "app/frame_fit.h"
 #include "app/keyboard.h"
 #include "app/layout.h"
+#include "desktop/frame_fit.h"
 #include "game/game.h"
 #include "render/render.h"
 

@@ -543,7 +543,7 @@ void __wrap_SDL_Quit(void) {
     __real_SDL_Quit();
 }
 
-// The read of the X server's settings, by its C++ name (x11_display.h): recorded, not made,
+// The read of the X server's settings, by its C++ name (x11_settings.h): recorded, not made,
 // so that no tester's own desktop reaches the run.
 double __wrap__Z22read_x11_desktop_scalev() {
     note("read_x11_desktop_scale()");

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/desktop_scale.h"
+#include "desktop/desktop_scale.h"
 
 constexpr double BASE_DPI = 96;
 constexpr double DECIMAL_BASE = 10;

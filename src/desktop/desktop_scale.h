@@ -13,7 +13,7 @@ constexpr double MAX_DESKTOP_SCALE = 10;
 
 // What each source holds, as the X server and the environment give it; null or 0 where absent.
 struct DesktopScaleSources {
-    double resource_dpi;       // the Xft.dpi resource, as x11_display.h reads it
+    double resource_dpi;       // the Xft.dpi resource, as x11_settings.h reads it
     const uint8_t* xsettings;  // the XSETTINGS manager's _XSETTINGS_SETTINGS property
     size_t xsettings_size;
     const char* gdk_scale;  // the GDK_SCALE environment variable

@@ -1,28 +1,13 @@
 // SPDX-License-Identifier: MIT
-// What the game asks the X server itself, where SDL does not tell it. Only x11_display.cpp
-// includes Xlib; the rest of the shell sees plain values.
+// What the game asks the X server about SDL's window while it runs, where SDL does not tell it.
+// Only x11_watch.cpp speaks to the X server for it; the rest of the game sees plain values.
 #pragma once
 
 #include <cstdint>
 
-#include "app/sight.h"
+#include "desktop/sight.h"
 
 struct SDL_Window;
-
-// Xft.dpi in an X resource string (xrdb's RESOURCE_MANAGER), looked up with Xlib's resource
-// manager as every Xlib client looks it up: bindings, their ranks, comments. 0 where it holds
-// none that is a number above 0. Allocates.
-double resource_dpi(const char* resources);
-
-// Reads the desktop's scale sources from the X server named by DISPLAY and from the
-// environment. Start-up only: Xlib allocates.
-double read_x11_desktop_scale();
-
-// Whether XGetWindowProperty's answer for the settings property holds the settings: a read that
-// succeeded, of the property's own type (settings_atom), in bytes (format 8), with data. Atoms
-// are Xlib's unsigned longs.
-bool is_xsettings_reply(int status, unsigned long type, unsigned long settings_atom, int format,
-                        const unsigned char* data);
 
 // A connection of the game's own to SDL's X server, opened at start-up by Xlib, after which
 // the game writes its few requests and reads their replies on the socket itself: every Xlib

@@ -6,7 +6,7 @@
 #include <X11/X.h>
 #include <X11/Xatom.h>
 
-#include "app/x11_display.h"
+#include "desktop/x11_settings.h"
 
 namespace {
 

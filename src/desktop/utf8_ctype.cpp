@@ -4,7 +4,7 @@
 
 #include <langinfo.h>
 
-#include "app/utf8_ctype.h"
+#include "desktop/utf8_ctype.h"
 
 // SDL's X11 backend encodes the title through the C library's character type:
 // in a locale that is not UTF-8 the window gets no UTF-8 name and the em dash

@@ -11,7 +11,7 @@
 
 #include <SDL.h>
 
-#include "app/start_up_guards.h"
+#include "desktop/start_up_guards.h"
 
 // SDL's drivers that show no window: the game would run unseen on them.
 // evdev is the dummy driver reading the keyboard devices itself.

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/playing_app.h"
-#include "app/sight.h"
+#include "desktop/sight.h"
 
 namespace {
 

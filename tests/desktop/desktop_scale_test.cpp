@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop_scale.h"
 #include "app/layout.h"
-#include "app/window_fit.h"
-#include "app/x11_display.h"
+#include "desktop/desktop_scale.h"
+#include "desktop/window_fit.h"
+#include "desktop/x11_settings.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/sight.h"
-#include "app/x11_display.h"
+#include "desktop/sight.h"
+#include "desktop/x11_watch.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "app/frame_fit.h"
 #include "app/layout.h"
+#include "desktop/frame_fit.h"
 #include "render/canvas.h"
 #include "render/render.h"
 

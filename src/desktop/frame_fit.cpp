@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "app/app.h"
-#include "app/frame_fit.h"
+#include "desktop/frame_fit.h"
 
 void ask_for_native_pixel_density() {
     SDL_SetHintWithPriority("SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY", "0", SDL_HINT_OVERRIDE);

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/start_up_guards.h"
+#include "desktop/start_up_guards.h"
 
 namespace {
 

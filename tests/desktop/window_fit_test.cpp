@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include "app/window_fit.h"
+#include "desktop/window_fit.h"
 
 namespace {
 

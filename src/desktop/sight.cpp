@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/sight.h"
+#include "desktop/sight.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/utf8_ctype.h"
+#include "desktop/utf8_ctype.h"
 
 namespace {
 

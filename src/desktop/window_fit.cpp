@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "app/app.h"
-#include "app/window_fit.h"
-#include "app/x11_display.h"
+#include "desktop/window_fit.h"
+#include "desktop/x11_watch.h"
 
 // A display SDL cannot measure does not shrink the window.
 constexpr SDL_Rect UNMEASURED_AREA = {0, 0, INT_MAX / 4, INT_MAX / 4};
