@@ -71,7 +71,7 @@ SDL_Surface* prepare_app(const FrameCase& c) {
     if (surface) app.renderer = SDL_CreateSoftwareRenderer(surface);
     if (!app.renderer) return surface;
     SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_NONE);
-    app.frame_target = create_frame_target(app.renderer, surface->format->format);
+    app.frame.texture = create_frame_target(app.renderer, surface->format->format);
     fit_renderer_to_window(app);
     return surface;
 }
@@ -79,7 +79,7 @@ SDL_Surface* prepare_app(const FrameCase& c) {
 void release_app(SDL_Surface* surface) {
     if (app.renderer) SDL_DestroyRenderer(app.renderer);
     app.renderer = nullptr;
-    app.frame_target = nullptr;
+    app.frame.texture = nullptr;
     SDL_FreeSurface(surface);
 }
 
@@ -118,14 +118,14 @@ BENCHMARK(BM_baseline_frame)->DenseRange(0, FRAME_CASE_COUNT - 1)->Unit(benchmar
 void BM_bare_copy(benchmark::State& state) {
     const FrameCase& c = FRAME_CASES[state.range(0)];
     SDL_Surface* const surface = prepare_app(c);
-    if (!app.renderer || !app.frame_target) {
+    if (!app.renderer || !app.frame.texture) {
         state.SkipWithError(SDL_GetError());
         return;
     }
     render_frame(app);
     const SDL_Rect frame = {0, 0, app.window_w, app.window_h};
     for (auto _ : state) {
-        SDL_RenderCopy(app.renderer, app.frame_target, &frame, &app.frame_place);
+        SDL_RenderCopy(app.renderer, app.frame.texture, &frame, &app.frame.place);
         SDL_RenderPresent(app.renderer);
     }
     release_app(surface);

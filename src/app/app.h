@@ -24,6 +24,47 @@ struct WindowSize {
     int32_t h;
 };
 
+// The size the game asks for and the one it gets (window_fit.h).
+struct WindowSizing {
+    // The X11 desktop's scale, read once at start-up (desktop_scale.h); the window is asked
+    // for at the layout's size times it. 0, never read, counts as 1.
+    double desktop_scale;
+    // The size last given to SDL, which the window manager may override.
+    WindowSize asked;
+    // Whether the X server's size of the window is still to be compared with SDL's after the
+    // last size asked for, since when, and when it last was.
+    uint8_t check_due;
+    uint32_t asked_ms;
+    uint32_t checked_ms;
+};
+
+// Whether the player is there and anybody sees the window (sight.h).
+struct WindowSight {
+    // The player has left the window: it lost the keyboard (until it has it back), or it is
+    // minimised or hidden (until it is shown). A hidden window is not drawn.
+    uint8_t unfocused;
+    // SDL reported focus gained without the keyboard (events.cpp): its arrival brings the player.
+    uint8_t keyboard_awaited;
+    uint8_t hidden;
+    // Where SDL says nothing: the X server holds the window iconic, withdrawn or not viewable,
+    // as read while the player is away, at once when SDL reports a change of focus or
+    // visibility (window_news), else now and then.
+    uint8_t x11_unseen;
+    uint8_t window_news;
+    uint32_t last_x11_read_ms;
+    X11WindowWatch x11;
+    // Or the compositor takes none of the frames, as their presents' times show.
+    PresentWatch presents;
+};
+
+// The frame is drawn at the layout's size into this target, when the renderer offers one,
+// and copied onto the window's output at place; without it, and where that place is the
+// whole output at one to one, the frame goes straight to the output (frame_fit.h).
+struct FrameTarget {
+    SDL_Texture* texture;
+    SDL_Rect place;
+};
+
 struct App {
     SDL_Window* window;
     SDL_Renderer* renderer;
@@ -32,45 +73,19 @@ struct App {
     int32_t board_px;
     int32_t window_w;
     int32_t window_h;
-    // The size last given to SDL for the window, which the window manager may override.
-    WindowSize asked_size;
-    // Whether the X server's size of the window is still to be compared with SDL's after the
-    // last size asked for (window_fit.h), since when, and when it last was.
-    uint8_t size_check_due;
-    uint32_t size_asked_ms;
-    uint32_t size_checked_ms;
-    // The X11 desktop's scale, read once at start-up (desktop_scale.h); the window is asked
-    // for at the layout's size times it. 0, never read, counts as 1.
-    double desktop_scale;
     int32_t board_x;
     int32_t board_y;
     uint8_t quit;
-    // The player has left the window: it lost the keyboard (until it has it back), or it is
-    // minimised or hidden (until it is shown). A hidden window is not drawn.
-    uint8_t unfocused;
-    // SDL reported focus gained without the keyboard (events.cpp): its arrival brings the player.
-    uint8_t keyboard_awaited;
-    uint8_t hidden;
-    // Where SDL says nothing (sight.h): the X server holds the window iconic, withdrawn or not
-    // viewable, as read while the player is away ...
-    uint8_t x11_unseen;
-    // ... at once when SDL reports a change of focus or visibility, else now and then.
-    uint8_t window_news;
-    uint32_t last_x11_read_ms;
-    X11WindowWatch x11;
-    // ... or the compositor takes none of the frames, as their presents' times show.
-    PresentWatch presents;
     uint8_t strafe_left_held;
     uint8_t strafe_right_held;
     int32_t hold_drow;
     int32_t hold_dcol;
     uint32_t last_repeat_ms;
     uint32_t frame_count;
-    // The frame is drawn at the layout's size into this target, when the renderer offers
-    // one, and copied onto the window's output at frame_place; without it, and where that
-    // place is the whole output at one to one, the frame goes straight to the output.
-    SDL_Texture* frame_target;
-    SDL_Rect frame_place;
+    // What the shell keeps of the desktop besides.
+    WindowSizing size;
+    WindowSight sight;
+    FrameTarget frame;
 };
 
 int run();

@@ -10,11 +10,11 @@
 static bool has_keyboard(const App& app) { return SDL_GetKeyboardFocus() == app.window; }
 
 static void in_front_of_player(App& app) {
-    app.unfocused = 0;
-    app.keyboard_awaited = 0;
-    app.hidden = 0;
-    app.x11_unseen = 0;
-    back_in_view(app.presents);
+    app.sight.unfocused = 0;
+    app.sight.keyboard_awaited = 0;
+    app.sight.hidden = 0;
+    app.sight.x11_unseen = 0;
+    back_in_view(app.sight.presents);
 }
 
 static void handle_window_event(App& app, const SDL_WindowEvent& event) {
@@ -25,9 +25,9 @@ static void handle_window_event(App& app, const SDL_WindowEvent& event) {
         watch_display_refresh(app);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-        app.unfocused = 1;
-        app.keyboard_awaited = 0;
-        app.window_news = 1;
+        app.sight.unfocused = 1;
+        app.sight.keyboard_awaited = 0;
+        app.sight.window_news = 1;
         break;
     // A window with the keyboard is in front of the player, whatever else SDL said. SDL's
     // Wayland driver also reports focus gained for a configure that lists the window activated:
@@ -38,23 +38,23 @@ static void handle_window_event(App& app, const SDL_WindowEvent& event) {
         if (has_keyboard(app)) {
             in_front_of_player(app);
         } else {
-            app.keyboard_awaited = 1;
-            look_again(app.presents);
+            app.sight.keyboard_awaited = 1;
+            look_again(app.sight.presents);
         }
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_HIDDEN:
-        app.hidden = 1;
-        app.window_news = 1;
+        app.sight.hidden = 1;
+        app.sight.window_news = 1;
         break;
     // Drivers say that a window is back on screen with different ones of these.
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_EXPOSED:
-        app.hidden = 0;
-        app.window_news = 1;
-        back_in_view(app.presents);
+        app.sight.hidden = 0;
+        app.sight.window_news = 1;
+        back_in_view(app.sight.presents);
         break;
     default: break;
     }
@@ -65,7 +65,7 @@ static void handle_window_event(App& app, const SDL_WindowEvent& event) {
 static void pause_if_left(App& app) {
     GameState& g = app.game;
     const bool running = g.phase == PHASE_ACTIVE || g.phase == PHASE_PURGE || g.phase == PHASE_SETTLE;
-    if ((app.unfocused || app.hidden) && running && !g.help_shown) toggle_halt(g);
+    if ((app.sight.unfocused || app.sight.hidden) && running && !g.help_shown) toggle_halt(g);
 }
 
 // A quit does not stop the drain: keys queued behind the close are still handled.
@@ -89,6 +89,6 @@ void drain_events(App& app) {
         default: break;
         }
     }
-    if (app.keyboard_awaited && has_keyboard(app)) in_front_of_player(app);
+    if (app.sight.keyboard_awaited && has_keyboard(app)) in_front_of_player(app);
     pause_if_left(app);
 }

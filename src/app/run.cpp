@@ -30,11 +30,11 @@ static SDL_Renderer* create_renderer(SDL_Window* window) {
 // The X server is asked about the window while the player is away from it: at once on SDL's
 // news of focus or visibility, else every X11_SIGHT_EVERY_MS. At the window it is in view.
 static void look_at_x11_window(App& app, const uint32_t now) {
-    if (!app.unfocused || !app.x11.open) return;
-    if (!app.window_news && now - app.last_x11_read_ms < X11_SIGHT_EVERY_MS) return;
-    app.window_news = 0;
-    app.last_x11_read_ms = now;
-    app.x11_unseen = x11_unseen(read_x11_sight(app.x11)) ? 1 : 0;
+    if (!app.sight.unfocused || !app.sight.x11.open) return;
+    if (!app.sight.window_news && now - app.sight.last_x11_read_ms < X11_SIGHT_EVERY_MS) return;
+    app.sight.window_news = 0;
+    app.sight.last_x11_read_ms = now;
+    app.sight.x11_unseen = x11_unseen(read_x11_sight(app.sight.x11)) ? 1 : 0;
 }
 
 // The frame's time is mostly the present's, which on Wayland waits for the compositor.
@@ -42,8 +42,9 @@ static void draw_timed_frame(App& app, const uint32_t now) {
     const uint64_t start = SDL_GetPerformanceCounter();
     render_frame(app);
     const uint64_t took = (SDL_GetPerformanceCounter() - start) * 1000U / SDL_GetPerformanceFrequency();
-    note_present(app.presents, static_cast<uint32_t>(SDL_min(took, uint64_t{UINT32_MAX})), left_standing_still(app));
-    app.presents.last_frame_ms = now;
+    note_present(
+        app.sight.presents, static_cast<uint32_t>(SDL_min(took, uint64_t{UINT32_MAX})), left_standing_still(app));
+    app.sight.presents.last_frame_ms = now;
 }
 
 // One clock reading serves the whole pass. A pass that does not draw (a window nobody sees)
@@ -81,7 +82,7 @@ int run() {
 
     App app = {};
     // Wayland scales the window itself; on X11 the desktop's scale is the program's to apply.
-    if (driver != nullptr && SDL_strcmp(driver, "x11") == 0) app.desktop_scale = read_x11_desktop_scale();
+    if (driver != nullptr && SDL_strcmp(driver, "x11") == 0) app.size.desktop_scale = read_x11_desktop_scale();
     game_init(app.game, START_SIZE);
     compute_layout(app);
 
@@ -93,7 +94,7 @@ int run() {
         SDL_Quit();
         return 1;
     }
-    app.asked_size = size;
+    app.size.asked = size;
     note_size_asked(app);
     app.renderer = create_renderer(app.window);
     if (app.renderer == nullptr) {
@@ -102,14 +103,14 @@ int run() {
         SDL_Quit();
         return 1;
     }
-    app.frame_target = create_frame_target(app.renderer, SDL_GetWindowPixelFormat(app.window));
+    app.frame.texture = create_frame_target(app.renderer, SDL_GetWindowPixelFormat(app.window));
     WindowBorders borders = {};
     keep_window_on_screen(app, borders);
     fit_renderer_to_window(app);
     SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_NONE);
     watch_display_refresh(app);
-    app.presents.paced_by_compositor = driver != nullptr && SDL_strcmp(driver, "wayland") == 0 ? 1 : 0;
-    open_x11_window_watch(app.x11, app.window);
+    app.sight.presents.paced_by_compositor = driver != nullptr && SDL_strcmp(driver, "wayland") == 0 ? 1 : 0;
+    open_x11_window_watch(app.sight.x11, app.window);
 
     uint32_t anchor = SDL_GetTicks();
     render_frame(app);

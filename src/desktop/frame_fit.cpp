@@ -43,7 +43,7 @@ static bool is_whole_scale(const SDL_Rect& place, const int32_t layout_w, const 
 }
 
 void fit_renderer_to_window(App& app) {
-    if (app.frame_target == nullptr) {
+    if (app.frame.texture == nullptr) {
         SDL_RenderSetLogicalSize(app.renderer, app.window_w, app.window_h);
         return;
     }
@@ -53,7 +53,7 @@ void fit_renderer_to_window(App& app) {
         out_w = app.window_w;
         out_h = app.window_h;
     }
-    app.frame_place = frame_placement(app.window_w, app.window_h, out_w, out_h);
-    const bool whole = is_whole_scale(app.frame_place, app.window_w, app.window_h);
-    SDL_SetTextureScaleMode(app.frame_target, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    app.frame.place = frame_placement(app.window_w, app.window_h, out_w, out_h);
+    const bool whole = is_whole_scale(app.frame.place, app.window_w, app.window_h);
+    SDL_SetTextureScaleMode(app.frame.texture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
 }

@@ -26,7 +26,7 @@ void watch_display_refresh(App& app) {
     SDL_DisplayMode mode = {};
     const int display = app.window != nullptr ? SDL_GetWindowDisplayIndex(app.window) : -1;
     const bool known = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0;
-    app.presents.timeout_ms = frame_callback_timeout_ms(known ? mode.refresh_rate : 0);
+    app.sight.presents.timeout_ms = frame_callback_timeout_ms(known ? mode.refresh_rate : 0);
 }
 
 // A tenth off for the clock's granularity and the wake-up's delay.
@@ -36,7 +36,7 @@ uint32_t slow_present_ms(const uint32_t timeout_ms) { return timeout_ms - timeou
 bool left_standing_still(const App& app) {
     const GameState& g = app.game;
     const bool running = g.phase == PHASE_ACTIVE || g.phase == PHASE_PURGE || g.phase == PHASE_SETTLE;
-    return app.unfocused && (!running || g.help_shown);
+    return app.sight.unfocused && (!running || g.help_shown);
 }
 
 void back_in_view(PresentWatch& watch) {
@@ -61,7 +61,7 @@ void note_present(PresentWatch& watch, const uint32_t took_ms, const bool left_s
 }
 
 bool draws_this_pass(const App& app, const uint32_t now) {
-    if (app.hidden || (app.x11_unseen && left_standing_still(app))) return false;
-    if (!app.presents.unseen || app.presents.look_now || !left_standing_still(app)) return true;
-    return now - app.presents.last_frame_ms >= UNSEEN_FRAME_EVERY_MS;
+    if (app.sight.hidden || (app.sight.x11_unseen && left_standing_still(app))) return false;
+    if (!app.sight.presents.unseen || app.sight.presents.look_now || !left_standing_still(app)) return true;
+    return now - app.sight.presents.last_frame_ms >= UNSEEN_FRAME_EVERY_MS;
 }

@@ -28,8 +28,8 @@ static int32_t scaled(const int32_t length, const double scale) {
 }
 
 WindowSize scaled_window_size(const App& app) {
-    if (app.desktop_scale <= 1) return WindowSize{app.window_w, app.window_h};
-    return WindowSize{scaled(app.window_w, app.desktop_scale), scaled(app.window_h, app.desktop_scale)};
+    if (app.size.desktop_scale <= 1) return WindowSize{app.window_w, app.window_h};
+    return WindowSize{scaled(app.window_w, app.size.desktop_scale), scaled(app.window_h, app.size.desktop_scale)};
 }
 
 static bool on_wayland() {
@@ -102,7 +102,7 @@ WindowSize first_window_size(const App& app) { return fit_to_room(app, room_on(0
 // Judged by the size asked for: the window manager may not have applied it yet.
 void keep_window_on_screen(App& app, const WindowBorders& borders) {
     const SDL_Rect usable = usable_area(SDL_GetWindowDisplayIndex(app.window));
-    SDL_Rect window = {0, 0, app.asked_size.w, app.asked_size.h};
+    SDL_Rect window = {0, 0, app.size.asked.w, app.size.asked.h};
     SDL_GetWindowPosition(app.window, &window.x, &window.y);
     const SDL_Point place = keep_window_inside(usable, borders, window);
     if (place.x != window.x || place.y != window.y) SDL_SetWindowPosition(app.window, place.x, place.y);
@@ -126,7 +126,7 @@ static bool compositor_holds_window_size(const App& app) {
     int w = 0;
     int h = 0;
     SDL_GetWindowSize(app.window, &w, &h);
-    return off_by_more_than_rounding(w, app.asked_size.w) || off_by_more_than_rounding(h, app.asked_size.h);
+    return off_by_more_than_rounding(w, app.size.asked.w) || off_by_more_than_rounding(h, app.size.asked.h);
 }
 
 static WindowSize fit_to_window_display(const App& app, const WindowBorders& borders) {
@@ -135,11 +135,11 @@ static WindowSize fit_to_window_display(const App& app, const WindowBorders& bor
 
 static void ask_for_window_size(App& app, const WindowSize& size) {
     SDL_SetWindowSize(app.window, size.w, size.h);
-    app.asked_size = size;
+    app.size.asked = size;
     note_size_asked(app);
 }
 
-void note_size_asked(App& app) { app.size_check_due = SIZE_CHECK_ASKED; }
+void note_size_asked(App& app) { app.size.check_due = SIZE_CHECK_ASKED; }
 
 // Long enough for a loaded window manager's answer; each comparison is a round trip to the X
 // server, so they are spaced and stop.
@@ -148,16 +148,16 @@ constexpr uint32_t SIZE_CHECK_EVERY_MS = 50;
 
 // The span is counted from the first pass after the ask, which reads the clock anyway.
 void follow_held_window_size(App& app, const uint32_t now) {
-    if (app.size_check_due == SIZE_CHECK_ASKED) {
-        app.size_asked_ms = now;
-        app.size_checked_ms = now;
-        app.size_check_due = SIZE_CHECK_RUNNING;
+    if (app.size.check_due == SIZE_CHECK_ASKED) {
+        app.size.asked_ms = now;
+        app.size.checked_ms = now;
+        app.size.check_due = SIZE_CHECK_RUNNING;
         return;
     }
-    if (app.size_check_due != SIZE_CHECK_RUNNING || now - app.size_checked_ms < SIZE_CHECK_EVERY_MS) return;
-    app.size_checked_ms = now;
-    if (now - app.size_asked_ms > SIZE_CHECK_SPAN_MS) app.size_check_due = SIZE_CHECK_NONE;
-    follow_x11_window_size(app.x11, app.window);
+    if (app.size.check_due != SIZE_CHECK_RUNNING || now - app.size.checked_ms < SIZE_CHECK_EVERY_MS) return;
+    app.size.checked_ms = now;
+    if (now - app.size.asked_ms > SIZE_CHECK_SPAN_MS) app.size.check_due = SIZE_CHECK_NONE;
+    follow_x11_window_size(app.sight.x11, app.window);
 }
 
 // Sets the size even when unchanged, so that a press of the size in play also puts
@@ -177,6 +177,6 @@ void refit_on_new_borders(App& app, WindowBorders& known) {
     known = now;
     if (compositor_holds_window_size(app)) return;
     const WindowSize size = fit_to_window_display(app, now);
-    if (size.w != app.asked_size.w || size.h != app.asked_size.h) ask_for_window_size(app, size);
+    if (size.w != app.size.asked.w || size.h != app.size.asked.h) ask_for_window_size(app, size);
     keep_window_on_screen(app, now);
 }

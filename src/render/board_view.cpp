@@ -86,9 +86,9 @@ void draw_cell(const App& app, const int32_t row, const int32_t col, const Rgba 
 // unless that place is the layout's own rectangle: the output is then the layout's size (or a
 // pixel more, which the clear covers), and a copy would change nothing.
 static bool draws_through_target(const App& app) {
-    if (app.frame_target == nullptr) return false;
+    if (app.frame.texture == nullptr) return false;
     const SDL_Rect one_to_one = {0, 0, app.window_w, app.window_h};
-    return !SDL_RectEquals(&app.frame_place, &one_to_one);
+    return !SDL_RectEquals(&app.frame.place, &one_to_one);
 }
 
 // Returns whether the frame goes into the target: where the renderer refuses it, the frame is
@@ -97,8 +97,8 @@ static bool draws_through_target(const App& app) {
 // edges, which a filtered copy may blend into them; SDL clips it to the target.
 static bool begin_frame(const App& app, const bool through_target) {
     bool into_target = false;
-    if (app.frame_target != nullptr) {
-        into_target = through_target && SDL_SetRenderTarget(app.renderer, app.frame_target) == 0;
+    if (app.frame.texture != nullptr) {
+        into_target = through_target && SDL_SetRenderTarget(app.renderer, app.frame.texture) == 0;
         if (!into_target) SDL_SetRenderTarget(app.renderer, nullptr);
     }
     set_draw_color(app.renderer, COLOR_BACKGROUND);
@@ -120,7 +120,7 @@ static void present_frame(const App& app, const bool through_target) {
     SDL_Renderer* const renderer = app.renderer;
     if (through_target) {
         SDL_SetRenderTarget(renderer, nullptr);
-        const SDL_Rect& place = app.frame_place;
+        const SDL_Rect& place = app.frame.place;
         const SDL_Rect margins[] = {
             {0, 0, BEYOND_ANY_OUTPUT, place.y},
             {0, place.y + place.h, BEYOND_ANY_OUTPUT, BEYOND_ANY_OUTPUT},
@@ -130,7 +130,7 @@ static void present_frame(const App& app, const bool through_target) {
         set_draw_color(renderer, COLOR_BACKGROUND);
         SDL_RenderFillRects(renderer, margins, 4);
         const SDL_Rect frame = {0, 0, app.window_w, app.window_h};
-        SDL_RenderCopy(renderer, app.frame_target, &frame, &place);
+        SDL_RenderCopy(renderer, app.frame.texture, &frame, &place);
     }
     SDL_RenderPresent(renderer);
 }

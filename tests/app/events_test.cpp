@@ -245,7 +245,7 @@ TEST_F(EventDrain, LeavingTheWindowPausesARunningGameAsThePauseKeyDoes) {
             EXPECT_EQ(memcmp(&after.game, &wanted, sizeof wanted), 0)
                 << "phase " << after.game.phase << " (before the halt " << after.game.phase_before_halt << "), wanted "
                 << wanted.phase << " (" << wanted.phase_before_halt << ")";
-            EXPECT_EQ(after.hidden, c.hidden);
+            EXPECT_EQ(after.sight.hidden, c.hidden);
             SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         }
     }
@@ -264,16 +264,16 @@ TEST_F(EventDrain, FocusGainedWithoutTheKeyboardLeavesThePlayerAway) {
     push(window_event(SDL_WINDOWEVENT_FOCUS_LOST));
     drain_events(app);
     ASSERT_EQ(app.game.phase, PHASE_HALT);
-    app.presents.paced_by_compositor = 1;
-    app.presents.slow_in_row = UNSEEN_AFTER_PRESENTS;
-    app.presents.slow_ms_in_row = UNSEEN_AFTER_MS;
-    app.presents.unseen = 1;
-    app.presents.last_frame_ms = 1000;
+    app.sight.presents.paced_by_compositor = 1;
+    app.sight.presents.slow_in_row = UNSEEN_AFTER_PRESENTS;
+    app.sight.presents.slow_ms_in_row = UNSEEN_AFTER_MS;
+    app.sight.presents.unseen = 1;
+    app.sight.presents.last_frame_ms = 1000;
     push(window_event(SDL_WINDOWEVENT_FOCUS_GAINED));
     drain_events(app);
     EXPECT_TRUE(left_standing_still(app)) << "an activated window on another workspace taken for the player's";
     EXPECT_TRUE(draws_this_pass(app, 1001)) << "no frame to see whether the window is shown";
-    note_present(app.presents, slow_present_ms(frame_callback_timeout_ms(0)), left_standing_still(app));
+    note_present(app.sight.presents, slow_present_ms(frame_callback_timeout_ms(0)), left_standing_still(app));
     EXPECT_FALSE(draws_this_pass(app, 1002)) << "a frame nobody took brought every pass back";
     push({SDL_KEYDOWN, SDLK_LSHIFT, 0, 0});
     drain_events(app);
@@ -305,7 +305,7 @@ TEST_F(EventDrain, AGameLeftResumesWithThePauseKeyOnly) {
         push({SDL_KEYUP, SDLK_p, 0, 0});
         drain_events(app);
         EXPECT_EQ(app.game.phase, PHASE_ACTIVE) << "the pause key did not resume it";
-        EXPECT_EQ(app.hidden, 0) << "a window with keys not drawn";
+        EXPECT_EQ(app.sight.hidden, 0) << "a window with keys not drawn";
         drain_events(app);
         EXPECT_EQ(app.game.phase, PHASE_ACTIVE) << "paused again";
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);

@@ -107,17 +107,17 @@ TEST_F(LayoutWindow, TheSizeInPlayStillSetsTheWindow) {
 // Each size key places the frame anew on the window it has just sized, whole on its output
 // (677 x 768 holds 677 x 767.99 of the 48 board's proportions: rounded down, a pixel short).
 TEST_F(LayoutWindow, SizeKeysPlaceTheFrameOnTheWindowTheySize) {
-    app.frame_target = create_frame_target(app.renderer, SDL_GetWindowPixelFormat(app.window));
-    ASSERT_NE(app.frame_target, nullptr) << SDL_GetError();
+    app.frame.texture = create_frame_target(app.renderer, SDL_GetWindowPixelFormat(app.window));
+    ASSERT_NE(app.frame.texture, nullptr) << SDL_GetError();
     const struct {
         SDL_Keycode key;
         SDL_Rect place;
     } steps[] = {{SDLK_2, {0, 0, 677, 767}}, {SDLK_3, {0, 0, 675, 767}}, {SDLK_1, {0, 0, 664, 764}}};
     for (const auto& step : steps) {
         SCOPED_TRACE(SDL_GetKeyName(step.key));
-        app.frame_place = SDL_Rect{};
+        app.frame.place = SDL_Rect{};
         on_key_down(app, step.key);
-        const SDL_Rect& place = app.frame_place;
+        const SDL_Rect& place = app.frame.place;
         EXPECT_TRUE(SDL_RectEquals(&place, &step.place))
             << "placed at " << place.x << ", " << place.y << ", " << place.w << " x " << place.h;
     }

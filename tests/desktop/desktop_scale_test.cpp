@@ -293,7 +293,7 @@ TEST(DesktopScale, IsTheWindowScaleElseTheTextDensity) {
         EXPECT_DOUBLE_EQ(desktop_scale(sources), c.want);
         App app = {};
         app.game.size = 32;
-        app.desktop_scale = desktop_scale(sources);
+        app.size.desktop_scale = desktop_scale(sources);
         compute_layout(app);
         const WindowSize got = scaled_window_size(app);
         EXPECT_EQ(got.w, c.window.w);
@@ -325,7 +325,7 @@ TEST(ScaledWindowSize, IsTheLayoutTimesTheScale) {
         SCOPED_TRACE("board " + std::to_string(c.board) + " at " + std::to_string(c.scale));
         App app = {};
         app.game.size = c.board;
-        app.desktop_scale = c.scale;
+        app.size.desktop_scale = c.scale;
         compute_layout(app);
         const WindowSize got = scaled_window_size(app);
         EXPECT_EQ(got.w, c.want.w);

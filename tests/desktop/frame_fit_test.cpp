@@ -44,7 +44,7 @@ struct Output {
         game_init(app.game, board);
         compute_layout(app);
         if (!fitted) return;
-        app.frame_target = create_frame_target(app.renderer, surface->format->format);
+        app.frame.texture = create_frame_target(app.renderer, surface->format->format);
         fit_renderer_to_window(app);
     }
     ~Output() {
@@ -217,7 +217,7 @@ constexpr double TRACE_SHARE = 0.3;
 
 // The strongest trace of FRAME's colour (that of the header rule too) along the scaled line.
 double trace_of_line(const Output& out, bool horizontal, int32_t line, int32_t across) {
-    const SDL_Rect& in = out.app.frame_place;
+    const SDL_Rect& in = out.app.frame.place;
     const double scale = static_cast<double>(in.w) / out.app.window_w;
     const int32_t origin = horizontal ? in.y : in.x;
     const int32_t first = origin + static_cast<int32_t>(line * scale) - 1;
@@ -237,7 +237,7 @@ TEST(FrameFit, ShrunkNoOnePixelLineIsLost) {
         Output out(c.board, c.output_w, c.output_h, true);
         ASSERT_TRUE(out.ready()) << SDL_GetError();
         const App& app = out.app;
-        ASSERT_LT(app.frame_place.w, app.window_w);
+        ASSERT_LT(app.frame.place.w, app.window_w);
         struct Line {
             const char* what;
             bool horizontal;
@@ -285,7 +285,7 @@ constexpr Rgba LEFTOVER = {255, 0, 255, 255};  // a colour the game never draws
 std::vector<Rgba> target_after_frame(const LeftoverCase& c, const Rgba held, const SDL_Rect& area) {
     Output out(c.board, c.output_w, c.output_h, true);
     SDL_Renderer* const renderer = out.app.renderer;
-    SDL_Texture* const target = out.app.frame_target;
+    SDL_Texture* const target = out.app.frame.texture;
     if (!out.ready() || target == nullptr || SDL_SetRenderTarget(renderer, target) != 0) return {};
     SDL_SetRenderDrawColor(renderer, held.r, held.g, held.b, held.a);
     SDL_RenderClear(renderer);
@@ -305,10 +305,10 @@ TEST(FrameFit, ThePixelPastTheLayoutsEdgesInTheTargetIsTheFramesWhateverTheTarge
     for (const LeftoverCase& c : LeftoverCases) {
         SCOPED_TRACE(c.name);
         Output probe(c.board, c.output_w, c.output_h, true);
-        ASSERT_TRUE(probe.ready() && probe.app.frame_target != nullptr) << SDL_GetError();
+        ASSERT_TRUE(probe.ready() && probe.app.frame.texture != nullptr) << SDL_GetError();
         const int32_t w = probe.app.window_w;
         const int32_t h = probe.app.window_h;
-        ASSERT_NE(probe.app.frame_place.w, w) << "the copy is not scaled";
+        ASSERT_NE(probe.app.frame.place.w, w) << "the copy is not scaled";
         const struct {
             const char* what;
             SDL_Rect area;

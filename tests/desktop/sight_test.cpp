@@ -142,10 +142,10 @@ protected:
     void leave_unseen() {
         drain(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST);
         ASSERT_EQ(app.game.phase, PHASE_HALT);
-        app.presents.paced_by_compositor = 1;
-        for (int i = 0; i < 6; ++i) note_present(app.presents, 50, left_standing_still(app));
-        app.presents.last_frame_ms = 1000;
-        ASSERT_EQ(app.presents.unseen, 1);
+        app.sight.presents.paced_by_compositor = 1;
+        for (int i = 0; i < 6; ++i) note_present(app.sight.presents, 50, left_standing_still(app));
+        app.sight.presents.last_frame_ms = 1000;
+        ASSERT_EQ(app.sight.presents.unseen, 1);
     }
 
     App app;
@@ -157,7 +157,7 @@ TEST_F(Drawing, AnUnseenWindowDrawsAFrameNowAndThenAndWaitsOtherwise) {
     EXPECT_FALSE(draws_this_pass(app, 1000 + UNSEEN_FRAME_EVERY_MS - 1));
     EXPECT_TRUE(draws_this_pass(app, 1000 + UNSEEN_FRAME_EVERY_MS));
     // Across the wrap of the 32-bit clock.
-    app.presents.last_frame_ms = UINT32_MAX - 10;
+    app.sight.presents.last_frame_ms = UINT32_MAX - 10;
     EXPECT_FALSE(draws_this_pass(app, 5));
     EXPECT_TRUE(draws_this_pass(app, UNSEEN_FRAME_EVERY_MS));
 }
@@ -179,12 +179,12 @@ TEST_F(Drawing, AKeyTheFocusOrSdlShowingTheWindowDrawsEveryPassAtOnce) {
         SCOPED_TRACE(way.name);
         start_playing(app);
         ASSERT_NO_FATAL_FAILURE(leave_unseen());
-        app.x11_unseen = way.type == SDL_KEYDOWN || way.window_event == SDL_WINDOWEVENT_FOCUS_GAINED;
+        app.sight.x11_unseen = way.type == SDL_KEYDOWN || way.window_event == SDL_WINDOWEVENT_FOCUS_GAINED;
         ASSERT_FALSE(draws_this_pass(app, 1001));
         drain(way.type, way.window_event, way.key);
         EXPECT_TRUE(draws_this_pass(app, 1001));
         EXPECT_EQ(app.game.phase, PHASE_HALT) << "only P resumes";
-        EXPECT_EQ(app.presents.slow_in_row, 0) << "the old run still counts";
+        EXPECT_EQ(app.sight.presents.slow_in_row, 0) << "the old run still counts";
     }
 }
 
@@ -202,7 +202,7 @@ TEST_F(Drawing, AWindowAtWhichThePlayerIsOrWhoseGameRunsIsNeverJudgedUnseen) {
              a.game.help_shown = 1;
          },
          false},
-        {"focused", [](App& a) { a.unfocused = 0; }, true},
+        {"focused", [](App& a) { a.sight.unfocused = 0; }, true},
         {"the game running", [](App& a) { a.game.phase = PHASE_ACTIVE; }, true},
         {"in a flash", [](App& a) { a.game.phase = PHASE_PURGE; }, true},
         {"in a cascade", [](App& a) { a.game.phase = PHASE_SETTLE; }, true},
@@ -212,11 +212,11 @@ TEST_F(Drawing, AWindowAtWhichThePlayerIsOrWhoseGameRunsIsNeverJudgedUnseen) {
             SCOPED_TRACE(std::string(c.name) + (x11 ? ", the X server's reading" : ", the presents' timing"));
             start_playing(app);
             drain(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST);
-            app.presents.last_frame_ms = 1000;
+            app.sight.presents.last_frame_ms = 1000;
             if (x11) {
-                app.x11_unseen = 1;
+                app.sight.x11_unseen = 1;
             } else {
-                app.presents.unseen = 1;
+                app.sight.presents.unseen = 1;
             }
             c.set_up(app);
             EXPECT_EQ(draws_this_pass(app, 1001), c.draws);
@@ -225,9 +225,9 @@ TEST_F(Drawing, AWindowAtWhichThePlayerIsOrWhoseGameRunsIsNeverJudgedUnseen) {
     // The presents' rule never starts a run at the window.
     start_playing(app);
     app.game.phase = PHASE_HALT;
-    app.presents.paced_by_compositor = 1;
-    for (int i = 0; i < 12; ++i) note_present(app.presents, 50, left_standing_still(app));
-    EXPECT_EQ(app.presents.unseen, 0) << "judged unseen while focused";
+    app.sight.presents.paced_by_compositor = 1;
+    for (int i = 0; i < 12; ++i) note_present(app.sight.presents, 50, left_standing_still(app));
+    EXPECT_EQ(app.sight.presents.unseen, 0) << "judged unseen while focused";
 }
 
 TEST_F(Drawing, AMinimisedWindowStillDrawsNothing) {

@@ -140,8 +140,8 @@ protected:
         SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_NONE);
         // Without a window SDL_SetWindowSize fails, and SDL allocates its per-thread error
         // text on the first failure: let that happen here, as the size keys would.
-        app.frame_target = create_frame_target(app.renderer, surface->format->format);
-        ASSERT_NE(app.frame_target, nullptr) << SDL_GetError();
+        app.frame.texture = create_frame_target(app.renderer, surface->format->format);
+        ASSERT_NE(app.frame.texture, nullptr) << SDL_GetError();
         apply_layout(app);
     }
 
@@ -246,7 +246,7 @@ TEST(NoAllocationWhileHidden, DrainsTicksAndWaits) {
     };
     pass(SDL_WINDOWEVENT_MINIMIZED);
     for (const uint8_t what : comings_and_goings) pass(what);
-    ASSERT_EQ(app.hidden, 1);
+    ASSERT_EQ(app.sight.hidden, 1);
     // SDL keeps the entries of its queue once made; how many these passes hold at once depends
     // on the timing of the waits, so more than they ever hold are made here first. A wait that
     // polls (SDL 2 on the dummy driver) leaves a sentinel in the queue each time it pumps, at
@@ -264,7 +264,7 @@ TEST(NoAllocationWhileHidden, DrainsTicksAndWaits) {
         }
     });
     EXPECT_EQ(total, 0) << "allocations in 12 hidden passes";
-    EXPECT_EQ(app.hidden, 1);
+    EXPECT_EQ(app.sight.hidden, 1);
     EXPECT_EQ(app.game.phase, PHASE_HALT);
     SDL_DestroyWindow(window);
     SDL_Quit();
