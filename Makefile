@@ -56,8 +56,10 @@ test: build
 # The Release suite again on each SDL that other distributions ship (SDL 2.32, and
 # sdl2-compat over SDL 3), built once from Debian 13's source packages into the user's cache,
 # and on each SDL release built there from SDL's own source (scripts/build-sdl-variants --from).
+# TEST_SDL_SYSTEM=0 leaves out the system's SDL, whose suite `make test` has just run.
+TEST_SDL_SYSTEM := 1
 test-sdl: build
-	scripts/test-sdl $(BUILD_DIR) $(JOBS)
+	SYSTEM_SDL=$(TEST_SDL_SYSTEM) scripts/test-sdl $(BUILD_DIR) $(JOBS)
 
 # The game and its unit suite on each architecture Debian releases for (ARCHS, all of them by
 # default), each in a bookworm root of its own made once into the user's cache, the foreign ones
