@@ -56,7 +56,16 @@ static bool skip(SettingsReader& r, const size_t count) {
     return true;
 }
 
-static size_t padded(const size_t length) { return (length + 3) & ~static_cast<size_t>(3); }
+// Past length bytes and the padding to four after them. Counted in 64 bits: a 32-bit length
+// rounded up in a 32-bit size_t would wrap to 0 and read the value's bytes as the next setting.
+static bool skip_padded(SettingsReader& r, const uint32_t length) {
+    const uint64_t left = r.size - r.pos;
+    if (length > left) return false;
+    const uint64_t padded = (uint64_t{length} + 3) & ~uint64_t{3};
+    if (padded > left) return false;
+    r.pos += static_cast<size_t>(padded);
+    return true;
+}
 
 static bool card(SettingsReader& r, const size_t bytes, uint32_t& value) {
     if (bytes > r.size - r.pos) return false;
@@ -82,7 +91,7 @@ static bool setting_head(SettingsReader& r, SettingHead& head) {
     r.pos += 2;
     card(r, 2, head.name_length);
     head.name = r.data + r.pos;
-    return skip(r, padded(head.name_length)) && skip(r, 4);
+    return skip_padded(r, head.name_length) && skip(r, 4);
 }
 
 // Past a value that is not the one looked for; a type of unknown length leaves the rest unreadable.
@@ -90,7 +99,7 @@ static bool skip_value(SettingsReader& r, const uint8_t type) {
     uint32_t length = 0;
     switch (type) {
     case SETTING_INT: return skip(r, 4);
-    case SETTING_STRING: return card(r, 4, length) && skip(r, padded(length));
+    case SETTING_STRING: return card(r, 4, length) && skip_padded(r, length);
     case SETTING_COLOR: return skip(r, COLOR_SIZE);
     default: return false;
     }
