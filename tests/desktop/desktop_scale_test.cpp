@@ -321,6 +321,30 @@ TEST(DesktopScale, IsTheWindowScaleElseTheTextDensity) {
     }
 }
 
+// The band about each whole number is 5 % of it: 96 +- 4.8 dpi about 1, 192 +- 9.6 about 2.
+TEST(TextDensityScale, IsAWholeNumberWithinFivePerCentOfItAndNoFurther) {
+    const struct {
+        const char* name;
+        double dpi;
+        double want;
+    } cases[] = {
+        {"5.1 % below 1", 91.1, 91.1 / 96},
+        {"4.9 % below 1", 91.3, 1},
+        {"1", 96, 1},
+        {"4.9 % above 1", 100.7, 1},
+        {"5.1 % above 1", 100.9, 100.9 / 96},
+        {"5.05 % below 2", 182.3, 182.3 / 96},
+        {"4.95 % below 2", 182.5, 2},
+        {"2", 192, 2},
+        {"4.95 % above 2", 201.5, 2},
+        {"5.05 % above 2", 201.7, 201.7 / 96},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(text_density_scale(DesktopScaleSources{c.dpi, nullptr, 0, nullptr}), c.want)
+            << c.name << ": Xft.dpi " << c.dpi;
+    }
+}
+
 struct SizeCase {
     int32_t board;
     double scale;
