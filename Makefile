@@ -7,7 +7,9 @@ ASAN_DIR := build-asan
 FUZZ_DIR := build-fuzz
 PACKAGE_DIR := build-package
 FUZZ_CORPUS := fuzz-corpus-run
+FUZZ_SCALE_CORPUS := fuzz-scale-corpus-run
 FUZZ_SECONDS := 60
+FUZZ_SCALE_SECONDS := 30
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 SRC_DIR := $(abspath .)
 VERSION := $(shell sed -n 's/^project.quarantile VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -93,17 +95,23 @@ fuzz-build: deps
 	$(call fresh_tree,$(FUZZ_DIR))
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	    -DQUARANTILE_FUZZ=ON -DQUARANTILE_TESTS=OFF -DQUARANTILE_BENCH=OFF
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target quarantile_fuzz
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target quarantile_fuzz quarantile_fuzz_scale
 
-# New inputs go to $(FUZZ_CORPUS); a crash or a broken invariant leaves its input in $(FUZZ_DIR).
+# Two targets: play, and the parsers of the desktop's scale sources (fuzz/scale_corpus holds real
+# XSETTINGS properties in both byte orders, Xft.dpi and GDK_SCALE). New inputs go to
+# $(FUZZ_CORPUS) and $(FUZZ_SCALE_CORPUS); a crash or a broken invariant leaves its input in $(FUZZ_DIR).
 FUZZ_RUN = mkdir -p $(FUZZ_CORPUS) && $(FUZZ_DIR)/fuzz/quarantile_fuzz -artifact_prefix=$(FUZZ_DIR)/ \
 	    -timeout=10 -print_final_stats=1 $(FUZZ_CORPUS) fuzz/corpus
+FUZZ_SCALE_RUN = mkdir -p $(FUZZ_SCALE_CORPUS) && $(FUZZ_DIR)/fuzz/quarantile_fuzz_scale \
+	    -artifact_prefix=$(FUZZ_DIR)/scale- -timeout=10 -print_final_stats=1 $(FUZZ_SCALE_CORPUS) fuzz/scale_corpus
 
 fuzz-check: fuzz-build
 	$(FUZZ_RUN) -max_total_time=$(FUZZ_SECONDS)
+	$(FUZZ_SCALE_RUN) -max_total_time=$(FUZZ_SCALE_SECONDS)
 
+# Both side by side until stopped; either one's finding fails the run.
 fuzz: fuzz-build
-	$(FUZZ_RUN)
+	$(FUZZ_SCALE_RUN) & scale=$$!; $(FUZZ_RUN); play=$$?; wait $$scale && [ $$play -eq 0 ]
 
 bench: build
 	./$(BUILD_DIR)/bench/quarantile_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
@@ -131,4 +139,4 @@ dist:
 	    -o $(DIST) HEAD
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(PACKAGE_DIR) $(FUZZ_CORPUS) $(DIST)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(PACKAGE_DIR) $(FUZZ_CORPUS) $(FUZZ_SCALE_CORPUS) $(DIST)

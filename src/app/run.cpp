@@ -27,11 +27,9 @@ static SDL_Renderer* create_renderer(SDL_Window* window) {
     return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
 
-// The X server is asked about the window while the player is away from it: at once on SDL's
-// news of focus or visibility, else every X11_SIGHT_EVERY_MS. At the window it is in view.
+// At the window the player sees it; away from it, the X server is asked now and then.
 static void look_at_x11_window(App& app, const uint32_t now) {
-    if (!app.sight.unfocused || !app.sight.x11.open) return;
-    if (!app.sight.window_news && now - app.sight.last_x11_read_ms < X11_SIGHT_EVERY_MS) return;
+    if (!x11_sight_due(app, now)) return;
     app.sight.window_news = 0;
     app.sight.last_x11_read_ms = now;
     app.sight.x11_unseen = x11_unseen(read_x11_sight(app.sight.x11)) ? 1 : 0;

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <system_error>
 
 #include "desktop/desktop_scale.h"
 
 constexpr double BASE_DPI = 96;
-constexpr double DECIMAL_BASE = 10;
 // XSETTINGS keeps Xft/DPI in 1024ths.
 constexpr double XSETTINGS_DPI_UNIT = 1024;
 
@@ -15,19 +18,22 @@ static bool is_digit(const char c) { return c >= '0' && c <= '9'; }
 static bool is_blank(const char c) { return c == ' ' || c == '\t'; }
 
 // The number at the start of text, digits with an optional fraction, whatever follows it;
-// 0 where it does not start with a digit.
+// 0 where it does not start with a digit. Beyond a double's range it is infinite, and a
+// fraction too small for one is 0.
 static double leading_number(const char* text, const bool fraction) {
     while (is_blank(*text)) ++text;
     if (!is_digit(*text)) return 0;
-    double value = 0;
-    while (is_digit(*text)) value = value * DECIMAL_BASE + (*text++ - '0');
-    if (!fraction || *text != '.') return value;
-    double place = 1;
-    for (++text; is_digit(*text); ++text) {
-        place /= DECIMAL_BASE;
-        value += (*text - '0') * place;
+    const char* whole_end = text;
+    while (is_digit(*whole_end)) ++whole_end;
+    const char* end = whole_end;
+    if (fraction && *end == '.') {
+        ++end;
+        while (is_digit(*end)) ++end;
     }
-    return value;
+    double value = 0;
+    if (std::from_chars(text, end, value, std::chars_format::fixed).ec != std::errc::result_out_of_range) return value;
+    const bool at_least_one = std::any_of(text, whole_end, [](const char c) { return c != '0'; });
+    return at_least_one ? std::numeric_limits<double>::infinity() : 0;
 }
 
 double leading_decimal(const char* const text) { return text == nullptr ? 0 : leading_number(text, true); }
@@ -56,7 +62,16 @@ static bool skip(SettingsReader& r, const size_t count) {
     return true;
 }
 
-static size_t padded(const size_t length) { return (length + 3) & ~static_cast<size_t>(3); }
+// Past length bytes and the padding to four after them. Counted in 64 bits: a 32-bit length
+// rounded up in a 32-bit size_t would wrap to 0 and read the value's bytes as the next setting.
+static bool skip_padded(SettingsReader& r, const uint32_t length) {
+    const uint64_t left = r.size - r.pos;
+    if (length > left) return false;
+    const uint64_t padded = (uint64_t{length} + 3) & ~uint64_t{3};
+    if (padded > left) return false;
+    r.pos += static_cast<size_t>(padded);
+    return true;
+}
 
 static bool card(SettingsReader& r, const size_t bytes, uint32_t& value) {
     if (bytes > r.size - r.pos) return false;
@@ -82,7 +97,7 @@ static bool setting_head(SettingsReader& r, SettingHead& head) {
     r.pos += 2;
     card(r, 2, head.name_length);
     head.name = r.data + r.pos;
-    return skip(r, padded(head.name_length)) && skip(r, 4);
+    return skip_padded(r, head.name_length) && skip(r, 4);
 }
 
 // Past a value that is not the one looked for; a type of unknown length leaves the rest unreadable.
@@ -90,7 +105,7 @@ static bool skip_value(SettingsReader& r, const uint8_t type) {
     uint32_t length = 0;
     switch (type) {
     case SETTING_INT: return skip(r, 4);
-    case SETTING_STRING: return card(r, 4, length) && skip(r, padded(length));
+    case SETTING_STRING: return card(r, 4, length) && skip_padded(r, length);
     case SETTING_COLOR: return skip(r, COLOR_SIZE);
     default: return false;
     }
@@ -122,7 +137,7 @@ double gdk_scale(const char* const text) { return text == nullptr ? 0 : leading_
 
 int32_t window_scale(const DesktopScaleSources& sources) {
     const double gdk = gdk_scale(sources.gdk_scale);
-    if (gdk > 0) return gdk > MAX_DESKTOP_SCALE ? static_cast<int32_t>(MAX_DESKTOP_SCALE) : static_cast<int32_t>(gdk);
+    if (gdk > 0) return static_cast<int32_t>(std::min(gdk, MAX_DESKTOP_SCALE));
     int32_t factor = 0;
     if (xsettings_int(sources.xsettings, sources.xsettings_size, "Gdk/WindowScalingFactor", factor) && factor > 0)
         return factor;
@@ -151,6 +166,5 @@ double text_density_scale(const DesktopScaleSources& sources) {
 double desktop_scale(const DesktopScaleSources& sources) {
     const int32_t window = window_scale(sources);
     const double scale = window > 1 ? window : text_density_scale(sources);
-    if (scale < 1) return 1;
-    return scale > MAX_DESKTOP_SCALE ? MAX_DESKTOP_SCALE : scale;
+    return std::clamp(scale, 1.0, MAX_DESKTOP_SCALE);
 }

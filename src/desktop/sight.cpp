@@ -16,6 +16,11 @@ bool x11_unseen(const X11Sight sight) {
     return put_away || not_viewable;
 }
 
+bool x11_sight_due(const App& app, const uint32_t now) {
+    if (!app.sight.unfocused || !app.sight.x11.open) return false;
+    return app.sight.window_news || now - app.sight.last_x11_read_ms >= X11_SIGHT_EVERY_MS;
+}
+
 uint32_t frame_callback_timeout_ms(const int32_t refresh_hz) {
     const int32_t hz = refresh_hz > 0 ? refresh_hz : DEFAULT_REFRESH_HZ;
     const uint32_t sdl2 = 3000U / static_cast<uint32_t>(hz);

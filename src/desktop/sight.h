@@ -29,6 +29,9 @@ bool x11_unseen(X11Sight sight);
 // How often the X server is asked while the window is unfocused: the window manager tells the
 // game nothing of a workspace switch, and a read every pass would cost what is being saved.
 constexpr uint32_t X11_SIGHT_EVERY_MS = 250;
+// Whether this pass asks the X server: only while the player is away from the window, at once
+// on SDL's news of focus or visibility, else every X11_SIGHT_EVERY_MS; never with the watch closed.
+bool x11_sight_due(const App& app, uint32_t now);
 
 // SDL's Wayland swap waits for the compositor's frame callback at most 3000 / refresh ms on
 // SDL 2.30 and later (10000 / refresh on 2.0.20 to 2.28, 50 ms on SDL 3) and then presents

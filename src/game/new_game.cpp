@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -16,15 +17,9 @@ static void seed_generator_once(const GameState& g) {
     generator_seeded = 1;
 }
 
-static int32_t clamp_size(int32_t size) {
-    if (size > MAX_SIZE) return MAX_SIZE;
-    if (size < MIN_SIZE) return MIN_SIZE;
-    return size;
-}
-
 void game_init(GameState& g, int32_t size) {
     g = GameState{};
-    g.size = clamp_size(size);
+    g.size = std::clamp(size, MIN_SIZE, MAX_SIZE);
     seed_generator_once(g);
     g.fall_interval = START_INTERVAL;
     g.fall_countdown = START_INTERVAL;

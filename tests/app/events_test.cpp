@@ -281,6 +281,39 @@ TEST_F(EventDrain, FocusGainedWithoutTheKeyboardLeavesThePlayerAway) {
     SDL_DestroyWindow(app.window);
 }
 
+// GNOME on Wayland activates the window before the keyboard reaches it: once the keyboard is the
+// window's, the player is back, with no key pressed; a keyboard that was never awaited brings
+// nobody. The dummy driver gives no window the keyboard, so its arrival is the App's window
+// becoming the one the keyboard has: none.
+TEST_F(EventDrain, TheKeyboardArrivingAfterAFocusGainedBringsThePlayerBack) {
+    const struct {
+        const char* name;
+        bool focus_gained;
+        bool back;
+    } cases[] = {
+        {"after a focus gained without it", true, true},
+        {"with no focus gained before it", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        App app;
+        start_playing(app);
+        SDL_Window* const window = SDL_CreateWindow("away", 0, 0, 8, 8, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        app.window = window;
+        push(window_event(SDL_WINDOWEVENT_FOCUS_LOST));
+        if (c.focus_gained) push(window_event(SDL_WINDOWEVENT_FOCUS_GAINED));
+        drain_events(app);
+        ASSERT_TRUE(left_standing_still(app)) << "back before the keyboard came";
+        app.window = SDL_GetKeyboardFocus();
+        drain_events(app);
+        EXPECT_EQ(left_standing_still(app), !c.back);
+        EXPECT_EQ(app.sight.unfocused, c.back ? 0 : 1);
+        EXPECT_EQ(app.game.phase, PHASE_HALT) << "only P resumes";
+        SDL_DestroyWindow(window);
+    }
+}
+
 // Only the pause key resumes: once the player is back and presses it, the game runs on, even
 // where SDL never said the window came back.
 TEST_F(EventDrain, AGameLeftResumesWithThePauseKeyOnly) {

@@ -188,6 +188,26 @@ TEST(XsettingsScale, ReadsNothingFromAPropertyThatIsNotOne) {
     EXPECT_DOUBLE_EQ(desktop_scale(DesktopScaleSources{0, nullptr, 0, nullptr}), 1) << "no manager";
 }
 
+// A string's length of 2^32 - 3 or more, rounded up to four bytes, wraps to 0 in a 32-bit size:
+// read so, the string's own bytes would pass for the next setting, here a forged scaling factor.
+// Every machine reads no setting after it.
+TEST(XsettingsScale, AStringLengthNearTwoToThe32ReadsNoSettingAfterIt) {
+    for (const bool msb_first : {false, true}) {
+        for (const uint32_t length : {0xfffffffcU, 0xfffffffdU, 0xfffffffeU, 0xffffffffU}) {
+            SCOPED_TRACE(std::to_string(length) + (msb_first ? ", most significant byte first" : ", least first"));
+            std::vector<uint8_t> forged = Property(msb_first).with({{1, "Net/ThemeName", 0, ""}, SCALE_2});
+            const size_t length_at = 12 + 4 + 16 + 4;  // past the header, Net/ThemeName and its serial
+            for (size_t i = 0; i < 4; ++i) {
+                const size_t shift = 8 * (msb_first ? 3 - i : i);
+                forged[length_at + i] = static_cast<uint8_t>(length >> shift);
+            }
+            int32_t value = 0;
+            EXPECT_FALSE(xsettings_int(forged.data(), forged.size(), "Gdk/WindowScalingFactor", value)) << value;
+            EXPECT_DOUBLE_EQ(xsettings_scale(forged), 1);
+        }
+    }
+}
+
 TEST(XsettingsInt, FindsTheSettingByItsWholeName) {
     const std::vector<uint8_t> bytes = Property(true).with({THEME, CURSOR_SIZE, SCALE_2});
     int32_t value = 0;
@@ -298,6 +318,30 @@ TEST(DesktopScale, IsTheWindowScaleElseTheTextDensity) {
         const WindowSize got = scaled_window_size(app);
         EXPECT_EQ(got.w, c.window.w);
         EXPECT_EQ(got.h, c.window.h);
+    }
+}
+
+// The band about each whole number is 5 % of it: 96 +- 4.8 dpi about 1, 192 +- 9.6 about 2.
+TEST(TextDensityScale, IsAWholeNumberWithinFivePerCentOfItAndNoFurther) {
+    const struct {
+        const char* name;
+        double dpi;
+        double want;
+    } cases[] = {
+        {"5.1 % below 1", 91.1, 91.1 / 96},
+        {"4.9 % below 1", 91.3, 1},
+        {"1", 96, 1},
+        {"4.9 % above 1", 100.7, 1},
+        {"5.1 % above 1", 100.9, 100.9 / 96},
+        {"5.05 % below 2", 182.3, 182.3 / 96},
+        {"4.95 % below 2", 182.5, 2},
+        {"2", 192, 2},
+        {"4.95 % above 2", 201.5, 2},
+        {"5.05 % above 2", 201.7, 201.7 / 96},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(text_density_scale(DesktopScaleSources{c.dpi, nullptr, 0, nullptr}), c.want)
+            << c.name << ": Xft.dpi " << c.dpi;
     }
 }
 

@@ -30,6 +30,37 @@ TEST(X11Sight, UnseenWhereTheWindowManagerPutsItAwayOrItsFrameIsUnmapped) {
     for (const auto& c : cases) EXPECT_EQ(x11_unseen(c.sight), c.unseen) << c.name;
 }
 
+// Away from the window the X server is asked at once on SDL's news, else every 250 ms: an
+// unfocused window in view must not cost a round trip every pass.
+TEST(X11Sight, IsAskedWhileThePlayerIsAwayOnNewsOrEveryQuarterSecond) {
+    const struct {
+        const char* name;
+        uint8_t unfocused;
+        uint8_t open;
+        uint8_t news;
+        uint32_t last_read_ms;
+        uint32_t now;
+        bool due;
+    } cases[] = {
+        {"away, a quarter second on", 1, 1, 0, 1000, 1250, true},
+        {"away, a millisecond short of it", 1, 1, 0, 1000, 1249, false},
+        {"away, the next pass", 1, 1, 0, 1000, 1001, false},
+        {"away, SDL's news the next pass", 1, 1, 1, 1000, 1001, true},
+        {"away, across the clock's wrap", 1, 1, 0, UINT32_MAX - 99, 150, true},
+        {"away, across the wrap and short of it", 1, 1, 0, UINT32_MAX - 99, 149, false},
+        {"at the window", 0, 1, 1, 1000, 5000, false},
+        {"away, the watch closed", 1, 0, 1, 1000, 5000, false},
+    };
+    for (const auto& c : cases) {
+        App app = {};
+        app.sight.unfocused = c.unfocused;
+        app.sight.x11.open = c.open;
+        app.sight.window_news = c.news;
+        app.sight.last_x11_read_ms = c.last_read_ms;
+        EXPECT_EQ(x11_sight_due(app, c.now), c.due) << c.name;
+    }
+}
+
 TEST(PresentTiming, TheFrameCallbackWaitIsTheShortestOfAnySdlAtTheRefresh) {
     const struct {
         int32_t refresh_hz;
@@ -151,15 +182,19 @@ protected:
     App app;
 };
 
-TEST_F(Drawing, AnUnseenWindowDrawsAFrameNowAndThenAndWaitsOtherwise) {
+// One frame every 3 s: often enough to see the compositor take frames again, a third of the
+// cost of one a second.
+TEST_F(Drawing, AnUnseenWindowDrawsAFrameEveryThreeSecondsAndWaitsOtherwise) {
     ASSERT_NO_FATAL_FAILURE(leave_unseen());
     EXPECT_FALSE(draws_this_pass(app, 1001));
-    EXPECT_FALSE(draws_this_pass(app, 1000 + UNSEEN_FRAME_EVERY_MS - 1));
-    EXPECT_TRUE(draws_this_pass(app, 1000 + UNSEEN_FRAME_EVERY_MS));
+    EXPECT_FALSE(draws_this_pass(app, 2000));
+    EXPECT_FALSE(draws_this_pass(app, 3999));
+    EXPECT_TRUE(draws_this_pass(app, 4000));
     // Across the wrap of the 32-bit clock.
     app.sight.presents.last_frame_ms = UINT32_MAX - 10;
     EXPECT_FALSE(draws_this_pass(app, 5));
-    EXPECT_TRUE(draws_this_pass(app, UNSEEN_FRAME_EVERY_MS));
+    EXPECT_FALSE(draws_this_pass(app, 2988));
+    EXPECT_TRUE(draws_this_pass(app, 2989));
 }
 
 TEST_F(Drawing, AKeyTheFocusOrSdlShowingTheWindowDrawsEveryPassAtOnce) {

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "desktop/window_fit.h"
 
 namespace {
@@ -125,6 +128,42 @@ TEST(AllowForUnseenDesktop, LeavesRoomForThePanelAndTitleBarSdlCannotSee) {
         // The decorated window fits beside or under the panel, whatever edge it is on.
         EXPECT_LE(got.h + room.borders.top + room.borders.bottom, c.usable.h - 44) << "under a 44-pixel panel";
         EXPECT_LE(got.w + room.borders.left + room.borders.right, c.usable.w - 44) << "beside a 44-pixel panel";
+    }
+}
+
+// After each size asked for, the X server's size is compared with SDL's every 50 ms for 1.5 s
+// (counted from the first pass after the ask), then no more: long enough for a window manager
+// that tiles late. The watch is closed here; the comparisons are read from the record.
+TEST(FollowHeldWindowSize, ComparesEveryFiftyMillisecondsForASecondAndAHalfAfterEachAsk) {
+    const struct {
+        const char* name;
+        uint32_t start;
+        uint32_t asked_again_at;  // 0: asked once
+    } cases[] = {
+        {"one ask", 5000, 0},
+        {"across the clock's wrap", UINT32_MAX - 700, 0},
+        {"asked again a second in", 5000, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> want;
+        for (uint32_t at = 50; at <= 1550 && (c.asked_again_at == 0 || at < c.asked_again_at); at += 50)
+            want.push_back(at);
+        if (c.asked_again_at != 0) {
+            for (uint32_t at = c.asked_again_at + 50; at <= c.asked_again_at + 1550; at += 50) want.push_back(at);
+        }
+        App app = {};
+        note_size_asked(app);
+        std::vector<uint32_t> compared;
+        for (uint32_t at = 0; at <= 4000; at += 10) {
+            if (c.asked_again_at != 0 && at == c.asked_again_at) note_size_asked(app);
+            const uint32_t before = app.size.checked_ms;
+            const uint8_t due = app.size.check_due;
+            follow_held_window_size(app, c.start + at);
+            if (due == SIZE_CHECK_RUNNING && app.size.checked_ms != before) compared.push_back(at);
+        }
+        EXPECT_EQ(compared, want);
+        EXPECT_EQ(app.size.check_due, SIZE_CHECK_NONE);
     }
 }
 

@@ -43,6 +43,7 @@ struct DesktopCase {
     int32_t scaling_factor;
     int32_t scale;  // a whole-number scale the frame shows at, pixel for pixel; 0 for another
     WindowSizes window;
+    const char* screen = "3840x2160x24";  // Xvfb's geometry
 };
 
 void PrintTo(const DesktopCase& c, std::ostream* out) { *out << c.name; }
@@ -65,7 +66,7 @@ class OnX11Desktop : public ::testing::TestWithParam<DesktopCase> {
 protected:
     void SetUp() override {
         const DesktopCase& c = GetParam();
-        const std::string failed = start_x11_desktop(session, c.setup);
+        const std::string failed = start_x11_desktop(session, c.setup, c.screen);
         ASSERT_EQ(failed, "") << x11_desktop_name(c.setup.desktop);
         const PublishedSettings published = published_settings(session);
         RecordProperty("desktop", std::string(x11_desktop_name(c.setup.desktop)) + " " + session.version);
@@ -270,6 +271,38 @@ INSTANTIATE_TEST_SUITE_P(I3, TiledOnX11Desktop, ::testing::Values(CASES[2], CASE
                          [](const ::testing::TestParamInfo<DesktopCase>& info) {
                              return std::string(info.param.name);
                          });
+
+using NarrowTileOnX11Desktop = OnX11Desktop;
+
+// On a screen as wide as the 48 board's window, i3's tile differs from the size the game asks for
+// that board in height alone. SDL 2.26 takes the size asked for as the window's and, hearing the
+// tile's size repeated, never learns otherwise: the follow must tell it of a tile that matches
+// the window on one axis, so that the frame is centred in the whole tile, not drawn into its top.
+TEST_P(NarrowTileOnX11Desktop, ATileOfTheAskedWidthShowsOneWholeFrame) {
+    ASSERT_NO_FATAL_FAILURE(start_game());
+    const Board& board = BOARDS[1];
+    const int32_t screen_w = DisplayWidth(display(), 0);
+    const int32_t screen_h = DisplayHeight(display(), 0);
+    ASSERT_EQ(screen_w, board.layout_w);
+    ASSERT_TRUE(tile_window(session, window)) << "i3 could not tile the window";
+    ASSERT_TRUE(settles(screen_w, screen_h)) << "not tiled";
+    ASSERT_NO_FATAL_FAILURE(press(board.key));
+    ::testing::AssertionResult whole = ::testing::AssertionFailure() << "no shot";
+    wait_until(TILE_DEADLINE, [&] {
+        if (!screenshot(display(), window, shot)) return false;
+        whole = shows_one_whole_frame(shot, board);
+        return static_cast<bool>(whole);
+    });
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(shot.width, screen_w) << "the tile's width changed";
+    EXPECT_EQ(shot.height, screen_h) << "the tile's height changed";
+    ASSERT_NO_FATAL_FAILURE(quit_with_escape());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    I3, NarrowTileOnX11Desktop,
+    ::testing::Values(DesktopCase{"I3TileOfTheAskedWidth", {X11_I3, 0, 1, 0}, {""}, 0, 1, AT_1, "744x1000x24"}),
+    [](const ::testing::TestParamInfo<DesktopCase>& info) { return std::string(info.param.name); });
 
 const milliseconds NOTICE(1000);
 const milliseconds AWAY(3000);

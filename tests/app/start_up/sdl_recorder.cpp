@@ -268,6 +268,10 @@ void __real_SDL_Delay(Uint32 ms);
 void __real_SDL_DestroyRenderer(SDL_Renderer* renderer);
 void __real_SDL_DestroyWindow(SDL_Window* window);
 void __real_SDL_Quit(void);
+int __real_SDL_GetWindowDisplayIndex(SDL_Window* window);
+int __real_SDL_GetCurrentDisplayMode(int display, SDL_DisplayMode* mode);
+Uint64 __real_SDL_GetPerformanceCounter(void);
+Uint64 __real_SDL_GetPerformanceFrequency(void);
 
 SDL_bool __wrap_SDL_SetHint(const char* name, const char* value) {
     note(std::string("SDL_SetHint(\"") + name + "\", \"" + (value ? value : "(null)") + "\")");
@@ -388,6 +392,30 @@ int __wrap_SDL_GetWindowBordersSize(SDL_Window* window, int* top, int* left, int
     return 0;
 }
 
+int __wrap_SDL_GetWindowDisplayIndex(SDL_Window* window) {
+    const bool moved = script.display_change_after_frames > 0 && frames >= script.display_change_after_frames;
+    return moved ? script.display_after_change : __real_SDL_GetWindowDisplayIndex(window);
+}
+
+int __wrap_SDL_GetCurrentDisplayMode(int display, SDL_DisplayMode* mode) {
+    const std::vector<int>& refresh = script.refresh_by_display;
+    if (refresh.empty()) return __real_SDL_GetCurrentDisplayMode(display, mode);
+    if (display < 0 || static_cast<size_t>(display) >= refresh.size()) return SDL_SetError("no display %d", display);
+    const int status = __real_SDL_GetCurrentDisplayMode(0, mode);
+    mode->refresh_rate = refresh[static_cast<size_t>(display)];
+    return status;
+}
+
+// In ms, and a present's worth on from each frame presented.
+Uint64 __wrap_SDL_GetPerformanceCounter(void) {
+    if (script.present_ms == 0) return __real_SDL_GetPerformanceCounter();
+    return static_cast<Uint64>(frames) * script.present_ms;
+}
+
+Uint64 __wrap_SDL_GetPerformanceFrequency(void) {
+    return script.present_ms == 0 ? __real_SDL_GetPerformanceFrequency() : 1000;
+}
+
 int __wrap_SDL_RenderSetLogicalSize(SDL_Renderer* renderer, int w, int h) {
     note("SDL_RenderSetLogicalSize(" + renderer_name(renderer) + ", " + std::to_string(w) + ", " + std::to_string(h) +
          ")");
@@ -485,6 +513,7 @@ void __wrap_SDL_RenderPresent(SDL_Renderer* renderer) {
     if (frames == script.resize_after_frames) queue_window_event(SDL_WINDOWEVENT_SIZE_CHANGED);
     if (frames == script.display_change_after_frames) queue_window_event(SDL_WINDOWEVENT_DISPLAY_CHANGED);
     if (frames == script.minimise_after_frames) queue_window_event(SDL_WINDOWEVENT_MINIMIZED);
+    if (frames == script.focus_lost_after_frames) queue_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
     if (frames == script.quit_after_frames) queue_close();
 }
 
@@ -509,6 +538,7 @@ int __wrap_SDL_WaitEventTimeout(SDL_Event* event, int timeout) {
     waits += 1;
     slept_ms += timeout > 0 ? timeout : 0;
     if (waits == script.restore_in_wait) queue_window_event(SDL_WINDOWEVENT_RESTORED);
+    if (waits == script.quit_in_wait) queue_close();
     return __real_SDL_WaitEventTimeout(event, timeout);
 }
 

@@ -99,6 +99,18 @@ struct SdlScript {
     std::vector<const char*> video_drivers = {};
     // What the read of the X11 desktop's scale returns; the read itself is only recorded.
     double x11_desktop_scale = 1.0;
+    // The refresh (Hz) SDL_GetCurrentDisplayMode reports of each display, by its index; a
+    // display past the list has no mode. Empty leaves the dummy display's.
+    std::vector<int> refresh_by_display = {};
+    // The display SDL_GetWindowDisplayIndex reports from the move to another display on
+    // (display_change_after_frames); before it, the dummy display's.
+    int display_after_change = 0;
+    // How long each present takes on the performance counter, in ms; 0 leaves the real counter.
+    uint32_t present_ms = 0;
+    // The window is reported to have lost the focus once this many frames are on screen; 0 never.
+    int32_t focus_lost_after_frames = 0;
+    // A close is queued during the wait for events of this number, counted from the first; 0 never.
+    int32_t quit_in_wait = 0;
 };
 
 struct SdlRecord {
