@@ -125,16 +125,16 @@ static bool latin_letter(SDL_Keycode key) { return key >= SDLK_a && key <= SDLK_
 static bool letter_key(SDL_Scancode scancode) { return scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z; }
 
 // SDL 2 gives a letter key the character the layout prints there (й, α, ש), which no binding
-// matches; SDL 3 gives such a layout's letter keys the US letters, as players of it expect. A
-// key that gives a Latin letter keeps it even so: it came from a Latin layout that SDL's
-// keymap change has not reached the App from yet.
+// matches; SDL 3 gives such a layout's letter keys the US letters, as its players expect. A key
+// that gives a Latin letter keeps it even so: it comes from a Latin layout whose keymap change
+// the App has not taken yet.
 SDL_Keycode bound_key(SDL_Keycode key, SDL_Scancode scancode, uint8_t non_latin_layout) {
     if (!non_latin_layout || !letter_key(scancode) || latin_letter(key)) return key;
     return SDLK_a + (scancode - SDL_SCANCODE_A);
 }
 
-// A Latin layout's own letters (AZERTY's, Dvorak's, ŝ and ı among them) go by their labels, and
-// a Latin layout has Latin letters on some letter keys where a Greek or Hebrew one has ';' or '/'.
+// One Latin letter is enough: a Latin layout may have letters of its own on some letter keys (ŝ,
+// ı), which stay unbound, and a Greek or Hebrew one has ';' or '/' on some.
 bool latin_layout(const SDL_Keycode (&letters)[LETTER_KEYS]) {
     return std::any_of(letters, letters + LETTER_KEYS, latin_letter);
 }
