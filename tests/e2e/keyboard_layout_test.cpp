@@ -90,7 +90,7 @@ protected:
     Shot shot;
 };
 
-TEST_P(LetterKeysOnX11, APHAndQDoWhatTheirLabelsSay) {
+TEST_P(LetterKeysOnX11, AStrafesPPausesHShowsTheHelpAndQQuits) {
     const Layout& layout = GetParam();
     int xtest_event = 0, xtest_error = 0, major = 0, minor = 0;
     ASSERT_TRUE(XTestQueryExtension(server.connection, &xtest_event, &xtest_error, &major, &minor))
@@ -132,7 +132,7 @@ TEST_P(LetterKeysOnX11, APHAndQDoWhatTheirLabelsSay) {
     EXPECT_EQ(exit_status(game), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, LetterKeysOnX11, ::testing::ValuesIn(LAYOUTS),
+INSTANTIATE_TEST_SUITE_P(KeyboardLayouts, LetterKeysOnX11, ::testing::ValuesIn(LAYOUTS),
                          [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -48,7 +48,7 @@ protected:
     Shot shot;
 };
 
-TEST_P(LetterKeysOnWayland, APHAndQDoWhatTheirLabelsSay) {
+TEST_P(LetterKeysOnWayland, AStrafesPPausesHShowsTheHelpAndQQuits) {
     const Layout& layout = GetParam();
     ASSERT_EQ(start_wayland_session(session,
                                     std::string("for_window [title=\"Quarantile\"] floating enable\n") +
@@ -80,7 +80,7 @@ TEST_P(LetterKeysOnWayland, APHAndQDoWhatTheirLabelsSay) {
     EXPECT_EQ(exit_status(game), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, LetterKeysOnWayland, ::testing::ValuesIn(LAYOUTS),
+INSTANTIATE_TEST_SUITE_P(KeyboardLayouts, LetterKeysOnWayland, ::testing::ValuesIn(LAYOUTS),
                          [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
 
 }  // namespace
