@@ -12,6 +12,8 @@
 #include "game/game.h"
 
 constexpr int32_t MAX_TICKS_PER_FRAME = 4;
+// The letter keys, A to Z by their places on a US keyboard.
+constexpr int32_t LETTER_KEYS = SDL_SCANCODE_Z - SDL_SCANCODE_A + 1;
 // The longest a hidden window's pass waits for an event: a show, a key or a close ends the
 // wait at once, and this bounds it where a driver cannot wait, or notices a signal's quit only
 // on waking.
@@ -81,6 +83,10 @@ struct App {
     int32_t hold_drow;
     int32_t hold_dcol;
     uint32_t last_repeat_ms;
+    // The layout's letter keys give no Latin letter, so they go by their US places (keyboard.h).
+    uint8_t non_latin_layout;
+    // The code each letter key's press went by while it is down, else 0: its release goes by it.
+    SDL_Keycode letter_presses[LETTER_KEYS];
     uint32_t frame_count;
     // What the shell keeps of the desktop besides.
     WindowSizing size;

@@ -82,9 +82,10 @@ void drain_events(App& app) {
             // Only a window in front of the player gets keys: a change SDL missed cannot keep
             // pausing a game the player resumes.
             in_front_of_player(app);
-            if (event.key.repeat == 0) on_key_down(app, event.key.keysym.sym);
+            if (event.key.repeat == 0) on_key_down(app, event.key.keysym);
             break;
-        case SDL_KEYUP: on_key_up(app, event.key.keysym.sym); break;
+        case SDL_KEYUP: on_key_up(app, event.key.keysym); break;
+        case SDL_KEYMAPCHANGED: read_keymap(app); break;
         case SDL_WINDOWEVENT: handle_window_event(app, event.window); break;
         default: break;
         }

@@ -120,3 +120,47 @@ void on_key_up(App& app, SDL_Keycode key) {
         return;
     }
 }
+
+static bool latin_letter(SDL_Keycode key) { return key >= SDLK_a && key <= SDLK_z; }
+static bool letter_key(SDL_Scancode scancode) { return scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z; }
+
+// SDL 2 gives a letter key the character the layout prints there (й, α, ש), which no binding
+// matches; SDL 3 gives such a layout's letter keys the US letters, as its players expect. A key
+// that gives a Latin letter keeps it even so: it comes from a Latin layout whose keymap change
+// the App has not taken yet.
+SDL_Keycode bound_key(SDL_Keycode key, SDL_Scancode scancode, uint8_t non_latin_layout) {
+    if (!non_latin_layout || !letter_key(scancode) || latin_letter(key)) return key;
+    return SDLK_a + (scancode - SDL_SCANCODE_A);
+}
+
+// One Latin letter is enough: a Latin layout may have letters of its own on some letter keys (ŝ,
+// ı), which stay unbound, and a Greek or Hebrew one has ';' or '/' on some.
+bool latin_layout(const SDL_Keycode (&letters)[LETTER_KEYS]) {
+    return std::any_of(letters, letters + LETTER_KEYS, latin_letter);
+}
+
+// SDL reads a key event's code from the same keymap at the time of the event, and queues the
+// change of that keymap ahead of the keys that follow it: taken in the queue's order, the
+// layout read here is the one the next keys came from, whenever SDL read it.
+void read_keymap(App& app) {
+    SDL_Keycode letters[LETTER_KEYS];
+    for (int32_t i = 0; i < LETTER_KEYS; ++i)
+        letters[i] = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(SDL_SCANCODE_A + i));
+    app.non_latin_layout = latin_layout(letters) ? 0 : 1;
+}
+
+void on_key_down(App& app, const SDL_Keysym& keysym) {
+    const SDL_Keycode key = bound_key(keysym.sym, keysym.scancode, app.non_latin_layout);
+    if (letter_key(keysym.scancode)) app.letter_presses[keysym.scancode - SDL_SCANCODE_A] = key;
+    on_key_down(app, key);
+}
+
+void on_key_up(App& app, const SDL_Keysym& keysym) {
+    SDL_Keycode key = bound_key(keysym.sym, keysym.scancode, app.non_latin_layout);
+    if (letter_key(keysym.scancode)) {
+        SDL_Keycode& pressed = app.letter_presses[keysym.scancode - SDL_SCANCODE_A];
+        if (pressed != SDLK_UNKNOWN) key = pressed;
+        pressed = SDLK_UNKNOWN;
+    }
+    on_key_up(app, key);
+}

@@ -83,6 +83,7 @@ int run() {
     if (driver != nullptr && SDL_strcmp(driver, "x11") == 0) app.size.desktop_scale = read_x11_desktop_scale();
     game_init(app.game, START_SIZE);
     compute_layout(app);
+    read_keymap(app);
 
     const WindowSize size = first_window_size(app);
     app.window =

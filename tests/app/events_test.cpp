@@ -25,6 +25,7 @@ struct QueuedEvent {
     SDL_Keycode key;
     uint8_t repeat;
     uint8_t window_event = 0;
+    SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
 };
 
 void push(const QueuedEvent& queued) {
@@ -36,6 +37,7 @@ void push(const QueuedEvent& queued) {
         event.key.state = queued.type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         event.key.repeat = queued.repeat;
         event.key.keysym.sym = queued.key;
+        event.key.keysym.scancode = queued.scancode;
     }
     ASSERT_EQ(SDL_PushEvent(&event), 1) << "SDL_PushEvent: " << SDL_GetError();
 }
@@ -107,6 +109,24 @@ TEST_F(EventDrain, HandlesEachQueuedEventByItsTypeAndEmptiesTheQueue) {
             << "events left in the queue";
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
+}
+
+// A key reaches the keyboard with its scancode, and each change of keymap takes the layout again:
+// the dummy driver's is US, on which ru's letter where US has P is unbound.
+TEST_F(EventDrain, KeysGoByTheLayoutOfTheLastKeymapChange) {
+    constexpr SDL_Keycode RU_P = 0x437;
+    App app;
+    start_playing(app);
+    app.non_latin_layout = 1;
+    push({SDL_KEYDOWN, RU_P, 0, 0, SDL_SCANCODE_P});
+    push({SDL_KEYUP, RU_P, 0, 0, SDL_SCANCODE_P});
+    drain_events(app);
+    EXPECT_EQ(app.game.phase, PHASE_HALT) << "ru's P did not pause";
+    push({SDL_KEYMAPCHANGED, 0, 0});
+    push({SDL_KEYDOWN, RU_P, 0, 0, SDL_SCANCODE_P});
+    drain_events(app);
+    EXPECT_EQ(app.non_latin_layout, 0);
+    EXPECT_EQ(app.game.phase, PHASE_HALT) << "a Cyrillic letter bound on a Latin layout";
 }
 
 // The player leaving the window, as SDL's drivers report it (see each drain's events), against

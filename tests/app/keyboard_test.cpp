@@ -364,3 +364,179 @@ TEST(HeldKeys, AMovePressedWhilePausedIsRefusedButHeld) {
 }
 
 }  // namespace
+
+namespace {
+
+// A layout's letter keys, A to Z by their US places, as it prints them.
+struct LetterLayout {
+    const char* name;
+    const char* letters;  // UTF-8, one character a key
+    bool latin;
+};
+
+const LetterLayout LetterLayouts[] = {
+    {"us", "abcdefghijklmnopqrstuvwxyz", true},
+    {"fr (AZERTY): A and Q, Z and W swapped, ',' where US has M", "qbcdefghijkl,noparstuvzxyw", true},
+    {"de (QWERTZ)", "abcdefghijklmnopqrstuvwxzy", true},
+    {"us dvorak", "axje.uidchtnmbrl'poygk,qf;", true},
+    {"tr: its own dotless i where US has I", "abcdefghıjklmnopqrstuvwxyz", true},
+    {"epo: its own letters where US has Q, W, X and Y", "abcdefghijklmnopŝrstuvĝĉŭz", true},
+    {"a layout with a single Latin letter is Latin", "фисвуапршолдьтщзйкыегмцчnя", true},
+    {"ru", "фисвуапршолдьтщзйкыегмцчня", false},
+    {"ua", "фисвуапршолдьтщзйкіегмцчня", false},
+    {"gr: ';' where US has Q", "αβψδεφγηιξκλμνοπ;ρστθωςχυζ", false},
+    {"il: '/' and an apostrophe where US has Q and W", "שנבגקכעיןחלךצמםפ/רדאוה'סטז", false},
+    {"ara", "شﻻؤيثبلاهتنمةىخحضقسفعرصءغئ", false},
+    {"th", "ฟิแกำดเ้ร่าสทืนยๆพหะีอไปัผ", false},
+};
+
+// Enough UTF-8 for the letters above: up to three bytes a character.
+int32_t decode(const char*& at) {
+    const auto byte = [&] { return static_cast<int32_t>(static_cast<unsigned char>(*at++)); };
+    const int32_t first = byte();
+    if (first < 0x80) return first;
+    if (first < 0xE0) return (first & 0x1F) << 6 | (byte() & 0x3F);
+    const int32_t second = byte() & 0x3F;
+    return (first & 0x0F) << 12 | second << 6 | (byte() & 0x3F);
+}
+
+// On a Latin layout every letter key keeps its own code, bound or not; on any other each takes
+// its US letter, whatever its own code is, a ';' or a '/' included.
+TEST(KeyBinding, LetterKeysGoByTheirLabelOnLatinLayoutsAndByTheirUsPlaceOnOthers) {
+    for (const LetterLayout& layout : LetterLayouts) {
+        SCOPED_TRACE(layout.name);
+        SDL_Keycode letters[LETTER_KEYS];
+        const char* at = layout.letters;
+        for (SDL_Keycode& letter : letters) letter = decode(at);
+        ASSERT_EQ(*at, '\0') << "not one character a letter key";
+        EXPECT_EQ(latin_layout(letters), layout.latin);
+        for (int32_t i = 0; i < LETTER_KEYS; ++i) {
+            const auto scancode = static_cast<SDL_Scancode>(SDL_SCANCODE_A + i);
+            const SDL_Keycode wanted = layout.latin ? letters[i] : SDLK_a + i;
+            EXPECT_EQ(bound_key(letters[i], scancode, layout.latin ? 0 : 1), wanted)
+                << "the key where US has " << static_cast<char>('A' + i);
+        }
+    }
+}
+
+struct BindingCase {
+    const char* name;
+    SDL_Keycode key;
+    SDL_Scancode scancode;
+    uint8_t non_latin_layout;
+    SDL_Keycode bound;
+};
+
+const BindingCase BindingCases[] = {
+    {"AZERTY's A, where US has Q, strafes", SDLK_a, SDL_SCANCODE_Q, 0, SDLK_a},
+    {"AZERTY's W, where US has Z, does not rotate", SDLK_w, SDL_SCANCODE_Z, 0, SDLK_w},
+    {"an accented letter of a Latin layout stays unbound", 0xE9, SDL_SCANCODE_E, 0, 0xE9},
+    {"a Cyrillic letter on a Latin layout's keymap stays unbound", 0x437, SDL_SCANCODE_P, 0, 0x437},
+    {"a Latin letter that comes before SDL's keymap change keeps its label", SDLK_a, SDL_SCANCODE_Q, 1, SDLK_a},
+    {"a digit on a non-Latin layout", SDLK_1, SDL_SCANCODE_1, 1, SDLK_1},
+    {"AZERTY's digit key, as SDL reports it", SDLK_2, SDL_SCANCODE_2, 0, SDLK_2},
+    {"Space on a non-Latin layout", SDLK_SPACE, SDL_SCANCODE_SPACE, 1, SDLK_SPACE},
+    {"a Cyrillic letter beside the letter keys stays unbound", 0x445, SDL_SCANCODE_LEFTBRACKET, 1, 0x445},
+    {"a key SDL could not place", SDLK_p, SDL_SCANCODE_UNKNOWN, 1, SDLK_p},
+};
+
+TEST(KeyBinding, OtherKeysKeepTheirCodes) {
+    for (const BindingCase& c : BindingCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(bound_key(c.key, c.scancode, c.non_latin_layout), c.bound);
+    }
+}
+
+struct LayoutKey {
+    bool down;
+    uint8_t non_latin_layout;  // the layout as the App has it when the key comes
+    SDL_Keycode key;
+    SDL_Scancode scancode;
+};
+
+struct HeldLetterCase {
+    const char* name;
+    LayoutKey events[3];
+    int32_t event_count;
+    uint8_t strafe_left_held;
+    uint8_t strafe_right_held;
+};
+
+// Letters of ru and fr on their keys; the layout may change while a key is down.
+constexpr SDL_Keycode RU_A = 0x444;  // ф, where US has A
+constexpr SDL_Keycode RU_D = 0x432;  // в, where US has D
+constexpr SDL_Keycode RU_Q = 0x439;  // й, where US has Q
+
+const HeldLetterCase HeldLetterCases[] = {
+    {"ru's A holds the strafe", {{true, 1, RU_A, SDL_SCANCODE_A}}, 1, 1, 0},
+    {"ru's D holds the other strafe", {{true, 1, RU_D, SDL_SCANCODE_D}}, 1, 0, 1},
+    {"ru's A let go", {{true, 1, RU_A, SDL_SCANCODE_A}, {false, 1, RU_A, SDL_SCANCODE_A}}, 2, 0, 0},
+    {"ru's A let go after a switch to us",
+     {{true, 1, RU_A, SDL_SCANCODE_A}, {false, 0, SDLK_a, SDL_SCANCODE_A}},
+     2,
+     0,
+     0},
+    {"ru's A let go after a switch to fr, where the key is Q",
+     {{true, 1, RU_A, SDL_SCANCODE_A}, {false, 0, SDLK_q, SDL_SCANCODE_A}},
+     2,
+     0,
+     0},
+    {"fr's A let go after a switch to us, where the key is Q",
+     {{true, 0, SDLK_a, SDL_SCANCODE_Q}, {false, 0, SDLK_q, SDL_SCANCODE_Q}},
+     2,
+     0,
+     0},
+    {"fr's A let go after a switch to ru, where the key is Q",
+     {{true, 0, SDLK_a, SDL_SCANCODE_Q}, {false, 1, RU_Q, SDL_SCANCODE_Q}},
+     2,
+     0,
+     0},
+    {"another key's release leaves the strafe held",
+     {{true, 0, SDLK_a, SDL_SCANCODE_Q}, {false, 0, SDLK_d, SDL_SCANCODE_D}},
+     2,
+     1,
+     0},
+    {"a release without a press goes by its own code",
+     {{true, 1, RU_D, SDL_SCANCODE_D}, {false, 1, RU_D, SDL_SCANCODE_D}, {false, 0, SDLK_a, SDL_SCANCODE_A}},
+     3,
+     0,
+     0},
+};
+
+TEST(HeldKeys, ALetterKeyLetGoStopsWhateverItsCodeWhenItIsReleased) {
+    for (const HeldLetterCase& c : HeldLetterCases) {
+        SCOPED_TRACE(c.name);
+        App app;
+        start_playing(app);
+        for (int32_t i = 0; i < c.event_count; ++i) {
+            const LayoutKey& e = c.events[i];
+            app.non_latin_layout = e.non_latin_layout;
+            const SDL_Keysym keysym = {e.scancode, e.key, KMOD_NONE, 0};
+            if (e.down) {
+                on_key_down(app, keysym);
+            } else {
+                on_key_up(app, keysym);
+            }
+        }
+        EXPECT_EQ(app.strafe_left_held, c.strafe_left_held);
+        EXPECT_EQ(app.strafe_right_held, c.strafe_right_held);
+    }
+}
+
+// A press on a non-Latin layout does what its US letter does, the help's dismissal included.
+TEST(KeyPress, ANonLatinLetterDoesWhatItsUsLetterDoes) {
+    App app;
+    start_playing(app);
+    app.non_latin_layout = 1;
+    on_key_down(app, SDL_Keysym{SDL_SCANCODE_P, 0x437, KMOD_NONE, 0});
+    EXPECT_EQ(app.game.phase, PHASE_HALT);
+    on_key_down(app, SDL_Keysym{SDL_SCANCODE_H, 0x440, KMOD_NONE, 0});
+    EXPECT_EQ(app.game.help_shown, 1);
+    on_key_down(app, SDL_Keysym{SDL_SCANCODE_Q, RU_Q, KMOD_NONE, 0});
+    EXPECT_EQ(app.game.help_shown, 0);
+    EXPECT_EQ(app.quit, 0);
+    on_key_down(app, SDL_Keysym{SDL_SCANCODE_Q, RU_Q, KMOD_NONE, 0});
+    EXPECT_EQ(app.quit, 1);
+}
+
+}  // namespace

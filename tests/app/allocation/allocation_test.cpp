@@ -108,6 +108,16 @@ SDL_Keycode pick(const SDL_Keycode (&keys)[N], std::mt19937& rng) {
     return keys[rng() % N];
 }
 
+// The key as SDL reports it: a letter on its US place, there as a Cyrillic letter while the App
+// has the layout non-Latin, and every other key without a place.
+SDL_Keysym keysym_of(SDL_Keycode key, uint8_t non_latin_layout) {
+    SDL_Keysym keysym = {SDL_SCANCODE_UNKNOWN, key, KMOD_NONE, 0};
+    if (key < SDLK_a || key > SDLK_z) return keysym;
+    keysym.scancode = static_cast<SDL_Scancode>(SDL_SCANCODE_A + (key - SDLK_a));
+    if (non_latin_layout) keysym.sym = 0x430 + (key - SDLK_a);
+    return keysym;
+}
+
 struct Counts {
     int64_t frames;
     int64_t ticks;
@@ -173,13 +183,18 @@ TEST_F(NoAllocation, AfterTheFirstFrame) {
     uint32_t anchor = now;
     for (int pass = 0; pass < 1200; ++pass) {
         counted(counts.keys, counts.excused, [&] {
+            if (pass % 100 == 0) {
+                read_keymap(app);
+                app.non_latin_layout = static_cast<uint8_t>(pass / 100 % 2);
+            }
             const int presses = static_cast<int>(rng() % 6);
             for (int i = 0; i < presses; ++i) {
                 const SDL_Keycode key = rng() % 16 ? pick(PLAY_KEYS, rng) : pick(OTHER_KEYS, rng);
+                const SDL_Keysym keysym = keysym_of(key, app.non_latin_layout);
                 if (rng() % 3) {
-                    on_key_down(app, key);
+                    on_key_down(app, keysym);
                 } else {
-                    on_key_up(app, key);
+                    on_key_up(app, keysym);
                 }
                 ++keys;
             }
