@@ -26,6 +26,14 @@ struct WindowSize {
     int32_t h;
 };
 
+// How the letter keys are bound on the layout in use (keyboard.h).
+struct LetterKeys {
+    // The layout's letter keys give no Latin letter, so they go by their US places.
+    uint8_t non_latin_layout;
+    // The code each letter key's press went by while it is down, else 0: its release goes by it.
+    SDL_Keycode presses[LETTER_KEYS];
+};
+
 // The size the game asks for and the one it gets (window_fit.h).
 struct WindowSizing {
     // The X11 desktop's scale, read once at start-up (desktop_scale.h); the window is asked
@@ -83,12 +91,9 @@ struct App {
     int32_t hold_drow;
     int32_t hold_dcol;
     uint32_t last_repeat_ms;
-    // The layout's letter keys give no Latin letter, so they go by their US places (keyboard.h).
-    uint8_t non_latin_layout;
-    // The code each letter key's press went by while it is down, else 0: its release goes by it.
-    SDL_Keycode letter_presses[LETTER_KEYS];
     uint32_t frame_count;
-    // What the shell keeps of the desktop besides.
+    // What the shell keeps of the keyboard and the desktop besides.
+    LetterKeys letters;
     WindowSizing size;
     WindowSight sight;
     FrameTarget frame;

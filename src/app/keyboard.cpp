@@ -146,19 +146,19 @@ void read_keymap(App& app) {
     SDL_Keycode letters[LETTER_KEYS];
     for (int32_t i = 0; i < LETTER_KEYS; ++i)
         letters[i] = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(SDL_SCANCODE_A + i));
-    app.non_latin_layout = latin_layout(letters) ? 0 : 1;
+    app.letters.non_latin_layout = latin_layout(letters) ? 0 : 1;
 }
 
 void on_key_down(App& app, const SDL_Keysym& keysym) {
-    const SDL_Keycode key = bound_key(keysym.sym, keysym.scancode, app.non_latin_layout);
-    if (letter_key(keysym.scancode)) app.letter_presses[keysym.scancode - SDL_SCANCODE_A] = key;
+    const SDL_Keycode key = bound_key(keysym.sym, keysym.scancode, app.letters.non_latin_layout);
+    if (letter_key(keysym.scancode)) app.letters.presses[keysym.scancode - SDL_SCANCODE_A] = key;
     on_key_down(app, key);
 }
 
 void on_key_up(App& app, const SDL_Keysym& keysym) {
-    SDL_Keycode key = bound_key(keysym.sym, keysym.scancode, app.non_latin_layout);
+    SDL_Keycode key = bound_key(keysym.sym, keysym.scancode, app.letters.non_latin_layout);
     if (letter_key(keysym.scancode)) {
-        SDL_Keycode& pressed = app.letter_presses[keysym.scancode - SDL_SCANCODE_A];
+        SDL_Keycode& pressed = app.letters.presses[keysym.scancode - SDL_SCANCODE_A];
         if (pressed != SDLK_UNKNOWN) key = pressed;
         pressed = SDLK_UNKNOWN;
     }

@@ -117,7 +117,7 @@ TEST_F(EventDrain, KeysGoByTheLayoutOfTheLastKeymapChange) {
     constexpr SDL_Keycode RU_P = 0x437;
     App app;
     start_playing(app);
-    app.non_latin_layout = 1;
+    app.letters.non_latin_layout = 1;
     push({SDL_KEYDOWN, RU_P, 0, 0, SDL_SCANCODE_P});
     push({SDL_KEYUP, RU_P, 0, 0, SDL_SCANCODE_P});
     drain_events(app);
@@ -125,7 +125,7 @@ TEST_F(EventDrain, KeysGoByTheLayoutOfTheLastKeymapChange) {
     push({SDL_KEYMAPCHANGED, 0, 0});
     push({SDL_KEYDOWN, RU_P, 0, 0, SDL_SCANCODE_P});
     drain_events(app);
-    EXPECT_EQ(app.non_latin_layout, 0);
+    EXPECT_EQ(app.letters.non_latin_layout, 0);
     EXPECT_EQ(app.game.phase, PHASE_HALT) << "a Cyrillic letter bound on a Latin layout";
 }
 

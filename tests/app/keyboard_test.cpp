@@ -510,7 +510,7 @@ TEST(HeldKeys, ALetterKeyLetGoStopsWhateverItsCodeWhenItIsReleased) {
         start_playing(app);
         for (int32_t i = 0; i < c.event_count; ++i) {
             const LayoutKey& e = c.events[i];
-            app.non_latin_layout = e.non_latin_layout;
+            app.letters.non_latin_layout = e.non_latin_layout;
             const SDL_Keysym keysym = {e.scancode, e.key, KMOD_NONE, 0};
             if (e.down) {
                 on_key_down(app, keysym);
@@ -527,7 +527,7 @@ TEST(HeldKeys, ALetterKeyLetGoStopsWhateverItsCodeWhenItIsReleased) {
 TEST(KeyPress, ANonLatinLetterDoesWhatItsUsLetterDoes) {
     App app;
     start_playing(app);
-    app.non_latin_layout = 1;
+    app.letters.non_latin_layout = 1;
     on_key_down(app, SDL_Keysym{SDL_SCANCODE_P, 0x437, KMOD_NONE, 0});
     EXPECT_EQ(app.game.phase, PHASE_HALT);
     on_key_down(app, SDL_Keysym{SDL_SCANCODE_H, 0x440, KMOD_NONE, 0});

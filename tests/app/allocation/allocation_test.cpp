@@ -185,12 +185,12 @@ TEST_F(NoAllocation, AfterTheFirstFrame) {
         counted(counts.keys, counts.excused, [&] {
             if (pass % 100 == 0) {
                 read_keymap(app);
-                app.non_latin_layout = static_cast<uint8_t>(pass / 100 % 2);
+                app.letters.non_latin_layout = static_cast<uint8_t>(pass / 100 % 2);
             }
             const int presses = static_cast<int>(rng() % 6);
             for (int i = 0; i < presses; ++i) {
                 const SDL_Keycode key = rng() % 16 ? pick(PLAY_KEYS, rng) : pick(OTHER_KEYS, rng);
-                const SDL_Keysym keysym = keysym_of(key, app.non_latin_layout);
+                const SDL_Keysym keysym = keysym_of(key, app.letters.non_latin_layout);
                 if (rng() % 3) {
                     on_key_down(app, keysym);
                 } else {
