@@ -89,13 +89,16 @@ static RoundOutcome take_round(X11WindowWatch& watch, X11Round& round, const uin
     if (second_in) xcb_poll_for_reply(watch.connection, round.first, &first, &refused);
     free(refused);
     pass_over_events(watch.connection);
-    if (xcb_connection_has_error(watch.connection)) {
+    const auto dropped = [&](const RoundOutcome outcome) {
         free(first);
         free(second);
         first = nullptr;
         second = nullptr;
+        return outcome;
+    };
+    if (xcb_connection_has_error(watch.connection)) {
         close_x11_window_watch(watch);
-        return ROUND_LOST;
+        return dropped(ROUND_LOST);
     }
     if (!second_in) {
         if (round.given_up || now - round.asked_ms <= X11_WAIT_MS) return ROUND_OWED;
@@ -104,12 +107,7 @@ static RoundOutcome take_round(X11WindowWatch& watch, X11Round& round, const uin
     }
     const bool late = round.given_up != 0;
     round = X11Round{};
-    if (!late) return ROUND_ANSWERED;
-    free(first);
-    free(second);
-    first = nullptr;
-    second = nullptr;
-    return ROUND_NONE;
+    return late ? dropped(ROUND_NONE) : ROUND_ANSWERED;
 }
 
 // WM_STATE holds a state and an icon window.
