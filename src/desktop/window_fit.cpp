@@ -159,7 +159,7 @@ void follow_held_window_size(App& app, const uint32_t now) {
     if (app.size.check_due != SIZE_CHECK_RUNNING || now - app.size.checked_ms < SIZE_CHECK_EVERY_MS) return;
     app.size.checked_ms = now;
     if (now - app.size.asked_ms > SIZE_CHECK_SPAN_MS) app.size.check_due = SIZE_CHECK_NONE;
-    ask_x11_window_size(app.sight.x11, now);
+    ask_x11_window_size(app.sight.x11, app.window, now);
 }
 
 // Sets the size even when unchanged, so that a press of the size in play also puts

@@ -139,8 +139,16 @@ bool take_x11_sight(X11WindowWatch& watch, const uint32_t now, X11Sight& sight) 
     return outcome == ROUND_ANSWERED || outcome == ROUND_GIVEN_UP || outcome == ROUND_LOST;
 }
 
-bool ask_x11_window_size(X11WindowWatch& watch, const uint32_t now) {
+static SdlWindowPlace sdl_window_place(SDL_Window* const window) {
+    SdlWindowPlace place = {};
+    SDL_GetWindowPosition(window, &place.x, &place.y);
+    SDL_GetWindowSize(window, &place.w, &place.h);
+    return place;
+}
+
+bool ask_x11_window_size(X11WindowWatch& watch, SDL_Window* const window, const uint32_t now) {
     if (!may_ask(watch, watch.size)) return false;
+    watch.size_asked_at = sdl_window_place(window);
     xcb_connection_t* const c = watch.connection;
     const xcb_get_geometry_cookie_t geometry = xcb_get_geometry(c, watch.window);
     const xcb_translate_coordinates_cookie_t place = xcb_translate_coordinates(c, watch.window, watch.root, 0, 0);
@@ -156,16 +164,16 @@ bool follow_x11_window_size(X11WindowWatch& watch, SDL_Window* const window, con
     void* geometry = nullptr;
     void* place = nullptr;
     const RoundOutcome outcome = take_round(watch, watch.size, now, geometry, place);
-    int sdl_w = 0;
-    int sdl_h = 0;
-    if (outcome == ROUND_ANSWERED && geometry != nullptr && place != nullptr) SDL_GetWindowSize(window, &sdl_w, &sdl_h);
+    const bool answered = outcome == ROUND_ANSWERED && geometry != nullptr && place != nullptr;
+    const SdlWindowPlace sdl = answered ? sdl_window_place(window) : SdlWindowPlace{};
     xcb_configure_notify_event_t events[2];
-    const bool held = sdl_w > 0 && held_size_events(*static_cast<const xcb_get_geometry_reply_t*>(geometry),
-                                                    *static_cast<const xcb_translate_coordinates_reply_t*>(place),
-                                                    watch.window,
-                                                    sdl_w,
-                                                    sdl_h,
-                                                    events);
+    const bool held = answered && sdl == watch.size_asked_at &&
+                      held_size_events(*static_cast<const xcb_get_geometry_reply_t*>(geometry),
+                                       *static_cast<const xcb_translate_coordinates_reply_t*>(place),
+                                       watch.window,
+                                       sdl.w,
+                                       sdl.h,
+                                       events);
     free(geometry);
     free(place);
     if (!held) return false;

@@ -22,6 +22,15 @@ struct X11Round {
     uint8_t given_up;
 };
 
+// Where SDL takes the window to be, inside its decorations, and its size.
+struct SdlWindowPlace {
+    int32_t x;
+    int32_t y;
+    int32_t w;
+    int32_t h;
+    friend bool operator==(const SdlWindowPlace&, const SdlWindowPlace&) = default;
+};
+
 // A connection of the game's own to SDL's X server, opened at start-up through XCB.
 struct X11WindowWatch {
     xcb_connection_t* connection;
@@ -31,8 +40,9 @@ struct X11WindowWatch {
     uint32_t wm_state_atom;
     // GetWindowAttributes and GetProperty WM_STATE.
     X11Round sight;
-    // GetGeometry and TranslateCoordinates.
+    // GetGeometry and TranslateCoordinates, and SDL's place of the window when they were asked.
     X11Round size;
+    SdlWindowPlace size_asked_at;
     uint8_t open;
 };
 
@@ -53,10 +63,12 @@ bool ask_x11_sight(X11WindowWatch& watch, uint32_t now);
 bool take_x11_sight(X11WindowWatch& watch, uint32_t now, X11Sight& sight);
 
 // Asks where the X server holds the window and at what size; true if it asked.
-bool ask_x11_window_size(X11WindowWatch& watch, uint32_t now);
+bool ask_x11_window_size(X11WindowWatch& watch, SDL_Window* window, uint32_t now);
 // Takes that round's replies once they have come. Where the server holds the window at a size
 // other than the one SDL takes it to have (a tiling window manager keeps a fixed-size window
-// at its tile's), tells SDL the real size, as a resize; true if it did.
+// at its tile's), tells SDL the real size, as a resize; true if it did. An answer from before
+// SDL moved or resized the window is out of date, and tells nothing: the window may have
+// moved since, and SDL would take the old place.
 bool follow_x11_window_size(X11WindowWatch& watch, SDL_Window* window, uint32_t now);
 
 // Whether a round is owed and still within its wait: the pass that takes it should come soon.

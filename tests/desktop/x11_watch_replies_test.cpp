@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 #include <xcb/xproto.h>
@@ -198,6 +199,30 @@ protected:
         send_bytes(&reply, sizeof reply);
     }
 
+    // Replies are at least 32 bytes on the wire; XCB's records of the short ones are shorter.
+    template <typename Reply>
+    void send_short_reply(const Reply& reply) {
+        static_assert(sizeof reply <= 32);
+        uint8_t packet[32] = {};
+        memcpy(packet, &reply, sizeof reply);
+        send_bytes(packet, sizeof packet);
+    }
+
+    void reply_size_round(const uint16_t first, const uint16_t w, const uint16_t h, const int16_t x, const int16_t y) {
+        xcb_get_geometry_reply_t geometry = {};
+        geometry.response_type = 1;
+        geometry.sequence = first;
+        geometry.width = w;
+        geometry.height = h;
+        send_short_reply(geometry);
+        xcb_translate_coordinates_reply_t place = {};
+        place.response_type = 1;
+        place.sequence = static_cast<uint16_t>(first + 1);
+        place.dst_x = x;
+        place.dst_y = y;
+        send_short_reply(place);
+    }
+
     // BadWindow, for a window gone.
     void refuse(const uint16_t sequence) {
         xcb_generic_error_t error = {};
@@ -273,6 +298,35 @@ TEST_F(WatchRounds, ARefusedRoundReadsAsUnknownAndTheWatchReadsOn) {
     EXPECT_EQ(sight.wm_state, WM_STATE_NORMAL);
 }
 
+// SDL on its dummy driver holds the window at 664 x 764; the server, at a tile's 956 x 1056.
+TEST_F(WatchRounds, AFollowRoundTellsSdlOfTheHeldSizeUnlessSdlMovedTheWindowMeanwhile) {
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* const window = SDL_CreateWindow("followed", 100, 100, 664, 764, 0);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    const std::vector<uint8_t> size_round = {XCB_GET_GEOMETRY, XCB_TRANSLATE_COORDINATES};
+    const std::vector<uint8_t> told = {XCB_SEND_EVENT, XCB_SEND_EVENT};
+
+    ASSERT_TRUE(ask_x11_window_size(watch, window, 1000));
+    EXPECT_EQ(requests(), size_round);
+    EXPECT_FALSE(follow_x11_window_size(watch, window, 1001)) << "told before the server answered";
+    reply_size_round(1, 956, 1056, 962, 22);
+    EXPECT_TRUE(follow_x11_window_size(watch, window, 1002));
+    EXPECT_EQ(requests(), told);
+
+    // The answer describes the window before the move: its place would take SDL back.
+    ASSERT_TRUE(ask_x11_window_size(watch, window, 1050));
+    SDL_SetWindowPosition(window, 300, 100);
+    // The two events were requests 3 and 4.
+    reply_size_round(5, 956, 1056, 962, 22);
+    EXPECT_FALSE(follow_x11_window_size(watch, window, 1051)) << "an answer from before the move taken";
+    EXPECT_EQ(requests(), size_round);
+    EXPECT_EQ(watch.size.owed, 0) << "the out-of-date answer left owed";
+
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+}
+
 // The server gone (killed under the game) closes the watch; its round reads as unknown.
 TEST_F(WatchRounds, ALostConnectionClosesTheWatch) {
     ASSERT_TRUE(ask_x11_sight(watch, 1000));
@@ -284,7 +338,7 @@ TEST_F(WatchRounds, ALostConnectionClosesTheWatch) {
     EXPECT_EQ(watch.open, 0);
     EXPECT_EQ(watch.connection, nullptr);
     EXPECT_FALSE(ask_x11_sight(watch, 1002));
-    EXPECT_FALSE(ask_x11_window_size(watch, 1002));
+    EXPECT_FALSE(ask_x11_window_size(watch, nullptr, 1002));
 }
 
 }  // namespace

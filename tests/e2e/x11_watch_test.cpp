@@ -160,7 +160,7 @@ TEST_F(WatchOnX11, FollowsI3sTileWithoutAllocating) {
 
     // SDL's events are left unread, so that SDL keeps its size and every round does all it does.
     const auto follow_round = [&] {
-        if (!ask_x11_window_size(watch, SDL_GetTicks())) return false;
+        if (!ask_x11_window_size(watch, sdl_window, SDL_GetTicks())) return false;
         bool told = false;
         wait_until(DEADLINE, [&] {
             told = follow_x11_window_size(watch, sdl_window, SDL_GetTicks());
