@@ -29,9 +29,12 @@ fresh_tree = @if [ -f $(1)/CMakeCache.txt ] && \
 	    ! grep -qx 'CMAKE_HOME_DIRECTORY:INTERNAL=$(SRC_DIR)' $(1)/CMakeCache.txt; then \
 	    echo "removing $(1): configured from another source tree"; rm -rf $(1); fi
 
+# The project's own test builds fail on any warning of the compiler's.
+WARNINGS_FAIL := -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+
 configure: deps
 	$(call fresh_tree,$(BUILD_DIR))
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DQUARANTILE_TESTS=ON -DQUARANTILE_BENCH=ON
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DQUARANTILE_TESTS=ON -DQUARANTILE_BENCH=ON $(WARNINGS_FAIL)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -87,14 +90,15 @@ format: deps
 
 test-asan: deps
 	$(call fresh_tree,$(ASAN_DIR))
-	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARANTILE_SANITIZE=ON -DQUARANTILE_BENCH=OFF
+	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARANTILE_SANITIZE=ON -DQUARANTILE_BENCH=OFF \
+	    $(WARNINGS_FAIL)
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	scripts/run-suite $(ASAN_DIR) $(JOBS)
 
 fuzz-build: deps
 	$(call fresh_tree,$(FUZZ_DIR))
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	    -DQUARANTILE_FUZZ=ON -DQUARANTILE_TESTS=OFF -DQUARANTILE_BENCH=OFF
+	    -DQUARANTILE_FUZZ=ON -DQUARANTILE_TESTS=OFF -DQUARANTILE_BENCH=OFF $(WARNINGS_FAIL)
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target quarantile_fuzz quarantile_fuzz_scale
 
 # Two targets: play, and the parsers of the desktop's scale sources (fuzz/scale_corpus holds real

@@ -27,12 +27,19 @@ static SDL_Renderer* create_renderer(SDL_Window* window) {
     return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
 
-// At the window the player sees it; away from it, the X server is asked now and then.
+// The X server is asked about the window while the player is away from it: at once on SDL's
+// news of focus or visibility, else now and then (x11_sight_due). At the window it is in view.
+// The answer comes on a later pass; one asked before SDL's latest news, or that finds the
+// player back, is out of date.
 static void look_at_x11_window(App& app, const uint32_t now) {
+    X11Sight sight = {};
+    if (take_x11_sight(app.sight.x11, now, sight) && app.sight.unfocused && !app.sight.window_news)
+        app.sight.x11_unseen = x11_unseen(sight) ? 1 : 0;
     if (!x11_sight_due(app, now)) return;
+    // With a round still owed, the news waits for its answer.
+    if (!ask_x11_sight(app.sight.x11, now)) return;
     app.sight.window_news = 0;
     app.sight.last_x11_read_ms = now;
-    app.sight.x11_unseen = x11_unseen(read_x11_sight(app.sight.x11)) ? 1 : 0;
 }
 
 // The frame's time is mostly the present's, which on Wayland waits for the compositor.
@@ -57,7 +64,9 @@ static void run_pass(App& app, uint32_t& anchor, WindowBorders& borders) {
     repeat_held_keys(app, now);
     run_due_ticks(app, now, anchor);
     if (!draws_this_pass(app, now)) {
-        SDL_WaitEventTimeout(nullptr, HIDDEN_WAIT_MS);
+        // An answer the X server owes is taken soon after it comes, as a drawing pass would.
+        SDL_WaitEventTimeout(
+            nullptr, x11_replies_awaited(app.sight.x11, now) ? static_cast<int>(LOOP_SLEEP_MS) : HIDDEN_WAIT_MS);
         return;
     }
     draw_timed_frame(app, now);
@@ -115,6 +124,7 @@ int run() {
     render_frame(app);
     while (!app.quit) run_pass(app, anchor, borders);
 
+    close_x11_window_watch(app.sight.x11);
     // The renderer frees its textures, the frame target among them.
     SDL_DestroyRenderer(app.renderer);
     SDL_DestroyWindow(app.window);

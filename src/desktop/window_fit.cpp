@@ -146,8 +146,10 @@ void note_size_asked(App& app) { app.size.check_due = SIZE_CHECK_ASKED; }
 constexpr uint32_t SIZE_CHECK_SPAN_MS = 1500;
 constexpr uint32_t SIZE_CHECK_EVERY_MS = 50;
 
-// The span is counted from the first pass after the ask, which reads the clock anyway.
+// The span is counted from the first pass after the ask, which reads the clock anyway. Each
+// comparison's answer is taken on a later pass, the last one's too.
 void follow_held_window_size(App& app, const uint32_t now) {
+    follow_x11_window_size(app.sight.x11, app.window, now);
     if (app.size.check_due == SIZE_CHECK_ASKED) {
         app.size.asked_ms = now;
         app.size.checked_ms = now;
@@ -157,7 +159,7 @@ void follow_held_window_size(App& app, const uint32_t now) {
     if (app.size.check_due != SIZE_CHECK_RUNNING || now - app.size.checked_ms < SIZE_CHECK_EVERY_MS) return;
     app.size.checked_ms = now;
     if (now - app.size.asked_ms > SIZE_CHECK_SPAN_MS) app.size.check_due = SIZE_CHECK_NONE;
-    follow_x11_window_size(app.sight.x11, app.window);
+    ask_x11_window_size(app.sight.x11, app.window, now);
 }
 
 // Sets the size even when unchanged, so that a press of the size in play also puts

@@ -10,8 +10,9 @@
 double resource_dpi(const char* resources);
 
 // Reads the desktop's scale sources from the X server named by DISPLAY and from the
-// environment. Start-up only: Xlib allocates.
-double read_x11_desktop_scale();
+// environment. Start-up only: Xlib allocates. A C name, which the start-up test's linker
+// wraps (tests/app/start_up).
+extern "C" double read_x11_desktop_scale();
 
 // Whether XGetWindowProperty's answer for the settings property holds the settings: a read that
 // succeeded, of the property's own type (settings_atom), in bytes (format 8), with data. Atoms

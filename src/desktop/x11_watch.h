@@ -8,31 +8,68 @@
 #include "desktop/sight.h"
 
 struct SDL_Window;
+struct xcb_connection_t;
 
-// A connection of the game's own to SDL's X server, opened at start-up by Xlib, after which
-// the game writes its few requests and reads their replies on the socket itself: every Xlib
-// or XCB round trip allocates its reply, and the window is asked while the game runs.
+// Two requests sent on one pass, whose replies are taken on a later one: the loop never waits
+// on the X server.
+struct X11Round {
+    // XCB's sequence numbers of the two; the server answers the first before the second.
+    uint32_t first;
+    uint32_t second;
+    uint32_t asked_ms;
+    uint8_t owed;
+    // Not answered within X11_WAIT_MS: its replies are freed unread when they come.
+    uint8_t given_up;
+};
+
+// Where SDL takes the window to be, inside its decorations, and its size.
+struct SdlWindowPlace {
+    int32_t x;
+    int32_t y;
+    int32_t w;
+    int32_t h;
+    friend bool operator==(const SdlWindowPlace&, const SdlWindowPlace&) = default;
+};
+
+// A connection of the game's own to SDL's X server, opened at start-up through XCB.
 struct X11WindowWatch {
-    int32_t fd;
+    xcb_connection_t* connection;
     uint32_t window;
+    // The root of the window's screen, where TranslateCoordinates places it.
+    uint32_t root;
     uint32_t wm_state_atom;
-    // The sequence number of the next request, as the X server counts them (low 16 bits).
-    uint16_t next_request;
-    // A busy server's reply the bounded wait gave up on: it is read past before the next ask.
-    uint16_t awaited;
-    uint8_t behind;
+    // GetWindowAttributes and GetProperty WM_STATE.
+    X11Round sight;
+    // GetGeometry and TranslateCoordinates, and SDL's place of the window when they were asked.
+    X11Round size;
+    SdlWindowPlace size_asked_at;
     uint8_t open;
 };
 
+// A round that takes longer than this is given up on; a busy server's late answer does not
+// close the watch, and no new round of its kind is asked until it has come.
+constexpr uint32_t X11_WAIT_MS = 200;
+
 // Opens the watch on SDL's window when SDL runs on X11; the watch stays closed otherwise.
 void open_x11_window_watch(X11WindowWatch& watch, SDL_Window* window);
-// The window's WM_STATE and map state, read from the X server within a bounded wait;
-// STATE_UNKNOWN for what could not be read, or while a late reply is still to come. A broken
-// connection closes the watch.
-X11Sight read_x11_sight(X11WindowWatch& watch);
+void close_x11_window_watch(X11WindowWatch& watch);
 
-// Where the X server holds SDL's window at a size other than the one SDL takes it to have (a
-// tiling window manager keeps a fixed-size window at its tile's), tells SDL the real size, as
-// a resize; true if it did. Nothing where the watch is closed (any other video driver).
-// Allocates nothing: two round trips and two events on the watch.
-bool follow_x11_window_size(X11WindowWatch& watch, SDL_Window* window);
+// Asks for the window's WM_STATE and map state; true if it asked, false while the last round
+// is still owed or the watch is closed.
+bool ask_x11_sight(X11WindowWatch& watch, uint32_t now);
+// True once the round asked has an outcome, written to sight: the reading, with STATE_UNKNOWN
+// for what the server refused; or all STATE_UNKNOWN where the round was given up on or the
+// connection broke, which closes the watch.
+bool take_x11_sight(X11WindowWatch& watch, uint32_t now, X11Sight& sight);
+
+// Asks where the X server holds the window and at what size; true if it asked.
+bool ask_x11_window_size(X11WindowWatch& watch, SDL_Window* window, uint32_t now);
+// Takes that round's replies once they have come. Where the server holds the window at a size
+// other than the one SDL takes it to have (a tiling window manager keeps a fixed-size window
+// at its tile's), tells SDL the real size, as a resize; true if it did. An answer from before
+// SDL moved or resized the window is out of date, and tells nothing: the window may have
+// moved since, and SDL would take the old place.
+bool follow_x11_window_size(X11WindowWatch& watch, SDL_Window* window, uint32_t now);
+
+// Whether a round is owed and still within its wait: the pass that takes it should come soon.
+bool x11_replies_awaited(const X11WindowWatch& watch, uint32_t now);

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The game's own reading of its window's WM_STATE and map state, on the socket it keeps for it,
-// against real window managers, and that a reading allocates nothing.
+// The game's own reading of its window's WM_STATE and map state, on the XCB connection it keeps
+// for it, against real window managers, and that a reading allocates nothing of the game's own:
+// XCB's replies are XCB's blocks, set aside by the counter, and freed at once.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -45,10 +47,19 @@ protected:
     }
 
     void TearDown() override {
+        close_x11_window_watch(watch);
         if (sdl_window != nullptr) SDL_DestroyWindow(sdl_window);
         SDL_Quit();
         stop_child(manager);
         stop_x11_desktop(session);
+    }
+
+    // One reading as the game's passes make it: asked on one, taken on a later one.
+    X11Sight read_sight() {
+        X11Sight sight = {STATE_UNKNOWN, STATE_UNKNOWN};
+        if (!ask_x11_sight(watch, SDL_GetTicks())) return sight;
+        wait_until(DEADLINE, [&] { return take_x11_sight(watch, SDL_GetTicks(), sight); });
+        return sight;
     }
 
     // SDL's queue is emptied as the game's loop empties it, while the state settles.
@@ -56,9 +67,26 @@ protected:
         return wait_until(DEADLINE, [&] {
             SDL_PumpEvents();
             SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-            last = read_x11_sight(watch);
+            last = read_sight();
             return last.wm_state == want.wm_state && last.map_state == want.map_state;
         });
+    }
+
+    // Counts the allocations of `work`, libxcb's set aside: none may be the game's, and the
+    // replies must have been libxcb's blocks. The sanitizer's hook cannot tell whose a block is,
+    // and counts every one.
+    template <typename Work>
+    void expect_none_of_ours(const char* what, Work work) {
+        start_counting_allocations();
+        work();
+        const int64_t ours = stop_counting_allocations();
+#if defined(__SANITIZE_ADDRESS__)
+        printf("libxcb's blocks cannot be set aside under the sanitizer: %s not counted\n", what);
+        return;
+#endif
+        ASSERT_TRUE(excusing_xcb()) << "libxcb's code not found among the libraries loaded";
+        EXPECT_EQ(ours, 0) << "allocations in " << what;
+        EXPECT_GT(excused_allocations(), 0) << "no reply of libxcb's in " << what;
     }
 
     bool xdotool(const std::vector<std::string>& args) {
@@ -86,9 +114,9 @@ TEST_F(WatchOnX11, ReadsOpenboxsDesktopsWithoutAllocating) {
     void* volatile block = malloc(16);
     free(block);
     EXPECT_GE(stop_counting_allocations(), 1);
-    start_counting_allocations();
-    for (int i = 0; i < 50; ++i) last = read_x11_sight(watch);
-    EXPECT_EQ(stop_counting_allocations(), 0) << "allocations in 50 readings";
+    expect_none_of_ours("50 readings", [&] {
+        for (int i = 0; i < 50; ++i) last = read_sight();
+    });
     EXPECT_EQ(last.wm_state, WM_STATE_NORMAL);
 
     // Openbox unmaps a window of another desktop and keeps it iconic.
@@ -106,16 +134,16 @@ TEST_F(WatchOnX11, ReadsI3sWorkspaceAsWithdrawnAndUnviewable) {
     EXPECT_TRUE(sight_becomes({WM_STATE_NORMAL, MAP_STATE_VIEWABLE})) << last.wm_state << " " << last.map_state;
     ASSERT_TRUE(switch_workspace(session, 1));
     EXPECT_TRUE(sight_becomes({WM_STATE_WITHDRAWN, MAP_STATE_UNVIEWABLE})) << last.wm_state << " " << last.map_state;
-    start_counting_allocations();
-    for (int i = 0; i < 50; ++i) last = read_x11_sight(watch);
-    EXPECT_EQ(stop_counting_allocations(), 0) << "allocations in 50 readings";
+    expect_none_of_ours("50 readings", [&] {
+        for (int i = 0; i < 50; ++i) last = read_sight();
+    });
     EXPECT_TRUE(x11_unseen(last));
     ASSERT_TRUE(switch_workspace(session, 0));
     EXPECT_TRUE(sight_becomes({WM_STATE_NORMAL, MAP_STATE_VIEWABLE})) << last.wm_state << " " << last.map_state;
 }
 
 // i3 keeps a tiled window at its tile's size, which SDL does not hear of: the follow tells SDL
-// the real size, and each of its rounds (both round trips and the two events) allocates nothing.
+// the real size, and none of its rounds (two requests, then the two events) allocates.
 TEST_F(WatchOnX11, FollowsI3sTileWithoutAllocating) {
     ASSERT_NO_FATAL_FAILURE(start_i3());
     ASSERT_NO_FATAL_FAILURE(start_window());
@@ -131,15 +159,20 @@ TEST_F(WatchOnX11, FollowsI3sTileWithoutAllocating) {
     })) << "i3 did not tile the window";
 
     // SDL's events are left unread, so that SDL keeps its size and every round does all it does.
-    int64_t allocations = 0;
+    const auto follow_round = [&] {
+        if (!ask_x11_window_size(watch, sdl_window, SDL_GetTicks())) return false;
+        bool told = false;
+        wait_until(DEADLINE, [&] {
+            told = follow_x11_window_size(watch, sdl_window, SDL_GetTicks());
+            return told || !watch.size.owed;
+        });
+        return told;
+    };
     int told = 0;
-    for (int i = 0; i < 20; ++i) {
-        start_counting_allocations();
-        told += follow_x11_window_size(watch, sdl_window) ? 1 : 0;
-        allocations += stop_counting_allocations();
-    }
+    expect_none_of_ours("20 rounds", [&] {
+        for (int i = 0; i < 20; ++i) told += follow_round() ? 1 : 0;
+    });
     EXPECT_EQ(told, 20) << "rounds that told SDL of the tile";
-    EXPECT_EQ(allocations, 0) << "allocations in 20 rounds";
     int w = 0;
     int h = 0;
     EXPECT_TRUE(wait_until(DEADLINE,
@@ -150,7 +183,7 @@ TEST_F(WatchOnX11, FollowsI3sTileWithoutAllocating) {
                                return w == tile.width && h == tile.height;
                            }))
         << "SDL holds " << w << "x" << h << ", the tile is " << tile.width << "x" << tile.height;
-    EXPECT_FALSE(follow_x11_window_size(watch, sdl_window)) << "told again once SDL has the size";
+    EXPECT_FALSE(follow_round()) << "told again once SDL has the size";
     EXPECT_EQ(watch.open, 1);
 }
 
@@ -162,7 +195,7 @@ TEST_F(WatchOnX11, AWindowWithoutStateOrGoneReadsAsUnknown) {
     EXPECT_TRUE(sight_becomes({STATE_UNKNOWN, MAP_STATE_VIEWABLE})) << last.wm_state << " " << last.map_state;
     const uint32_t real = watch.window;
     watch.window = 0x1fffffff;
-    last = read_x11_sight(watch);
+    last = read_sight();
     EXPECT_EQ(last.wm_state, STATE_UNKNOWN);
     EXPECT_EQ(last.map_state, STATE_UNKNOWN);
     EXPECT_EQ(watch.open, 1) << "an error reply closed the watch";

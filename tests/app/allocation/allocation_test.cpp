@@ -6,7 +6,9 @@
 // can avoid. There the blocks that SDL 3's own code asks the C library for are set aside,
 // SDL_malloc among them whoever called it, and every other allocation still counts: the
 // game's own, and the C++ library's on its behalf. The game's code is the same on every
-// SDL, so SDL 2's full count keeps covering an SDL_malloc of ours.
+// SDL, so SDL 2's full count keeps covering an SDL_malloc of ours. libxcb's blocks are set
+// aside the same way: each reply of the X11 window watch is one, which the game frees at once
+// (tests/e2e/x11_watch_test.cpp counts the watch's rounds).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include "app/allocation/count_allocations.h"
 #include "app/app.h"
@@ -69,6 +72,23 @@ TEST(AllocationCounter, SeesEveryAllocator) {
         c.allocate();
         EXPECT_GE(stop_counting_allocations(), 1) << c.name;
     }
+}
+
+// A connection on no socket: libxcb allocates its record, fails and frees it, with no other
+// library in between.
+TEST(AllocationCounter, SetsLibxcbsBlocksAsideAndCountsOursBesideThem) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator hook does not see who asks";
+#endif
+    ASSERT_TRUE(excusing_xcb()) << "libxcb's code not found among the libraries loaded";
+    start_counting_allocations();
+    xcb_disconnect(xcb_connect_to_fd(-1, nullptr));
+    sink = malloc(24);
+    free(sink);
+    sink = new int(7);
+    delete static_cast<int*>(sink);
+    EXPECT_EQ(stop_counting_allocations(), 2) << "the test's malloc and new";
+    EXPECT_GE(excused_allocations(), 1) << "libxcb's record";
 }
 
 // Mostly keys of play, so that games last long enough to flash and settle; now and then

@@ -2,7 +2,7 @@
 // Under AddressSanitizer the sanitizer owns malloc, so its allocation hook does the
 // counting; otherwise this file replaces the C allocator's entry points and the
 // global operator new, and hands each call on to the C library. Each entry point passes
-// on its return address, so that the blocks SDL 3's code asks for can be set aside.
+// on its return address, so that the blocks SDL 3's and libxcb's code ask for can be set aside.
 #include "app/allocation/count_allocations.h"
 
 #include <link.h>
@@ -30,37 +30,55 @@ struct CodeRange {
     uintptr_t end;
 };
 
-constexpr int32_t MAX_SDL3_RANGES = 8;
-CodeRange sdl3_code[MAX_SDL3_RANGES];
-int32_t sdl3_range_count = 0;
-bool sdl3_looked_up = false;
+// The libraries whose own blocks are theirs, not the game's: SDL 3, where sdl2-compat has
+// loaded it as the SDL2 in use, and libxcb, whose every reply is a block the game frees at once.
+enum Library : uint8_t { LIBRARY_SDL3, LIBRARY_XCB, LIBRARY_COUNT };
+constexpr const char* LIBRARY_NAMES[LIBRARY_COUNT] = {"libSDL3.so", "libxcb.so"};
 
-// The executable segments of libSDL3, which sdl2-compat has loaded if it is the SDL2 in use.
-int find_sdl3_code(dl_phdr_info* info, size_t, void*) {
+constexpr int32_t MAX_RANGES = 8;
+struct LibraryCode {
+    CodeRange ranges[MAX_RANGES];
+    int32_t count;
+};
+LibraryCode library_code[LIBRARY_COUNT];
+bool libraries_looked_up = false;
+
+// The executable segments of each library the process has loaded.
+int find_library_code(dl_phdr_info* info, size_t, void*) {
     const char* const slash = strrchr(info->dlpi_name, '/');
     const char* const name = slash ? slash + 1 : info->dlpi_name;
-    if (strncmp(name, "libSDL3.so", 10) != 0) return 0;
-    for (int32_t i = 0; i < info->dlpi_phnum && sdl3_range_count < MAX_SDL3_RANGES; ++i) {
-        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
-        if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X)) continue;
-        const uintptr_t start = info->dlpi_addr + segment.p_vaddr;
-        sdl3_code[sdl3_range_count++] = CodeRange{start, start + segment.p_memsz};
+    for (int32_t library = 0; library < LIBRARY_COUNT; ++library) {
+        if (strncmp(name, LIBRARY_NAMES[library], strlen(LIBRARY_NAMES[library])) != 0) continue;
+        LibraryCode& code = library_code[library];
+        for (int32_t i = 0; i < info->dlpi_phnum && code.count < MAX_RANGES; ++i) {
+            const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+            if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X)) continue;
+            const uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+            code.ranges[code.count++] = CodeRange{start, start + segment.p_memsz};
+        }
     }
-    return 1;
+    return 0;
 }
 
-bool in_sdl3_code(const void* caller) {
+bool in_excused_code(const void* caller) {
     const uintptr_t address = reinterpret_cast<uintptr_t>(caller);
-    for (int32_t i = 0; i < sdl3_range_count; ++i) {
-        if (address >= sdl3_code[i].start && address < sdl3_code[i].end) return true;
+    for (const LibraryCode& code : library_code) {
+        for (int32_t i = 0; i < code.count; ++i) {
+            if (address >= code.ranges[i].start && address < code.ranges[i].end) return true;
+        }
     }
     return false;
+}
+
+void look_up_libraries() {
+    if (!libraries_looked_up) dl_iterate_phdr(find_library_code, nullptr);
+    libraries_looked_up = true;
 }
 
 // Nothing here may allocate: it runs inside the allocator.
 void count_one(const void* caller) {
     if (!counting.load(std::memory_order_relaxed)) return;
-    if (in_sdl3_code(caller)) {
+    if (in_excused_code(caller)) {
         excused.fetch_add(1, std::memory_order_relaxed);
         return;
     }
@@ -130,7 +148,7 @@ int posix_memalign(void** out, size_t alignment, size_t size) {
 
 namespace {
 
-// SDL 3 is C and never calls operator new: whatever does is counted.
+// SDL 3 and libxcb are C and never call operator new: whatever does is counted.
 void* new_block(size_t size) {
     count_one(nullptr);
     void* const p = __libc_malloc(size ? size : 1);
@@ -164,13 +182,17 @@ void* operator new[](size_t size, std::align_val_t alignment) { return new_align
 #endif
 
 bool excusing_sdl3() {
-    if (!sdl3_looked_up) dl_iterate_phdr(find_sdl3_code, nullptr);
-    sdl3_looked_up = true;
-    return CALLERS_SEEN && sdl3_range_count > 0;
+    look_up_libraries();
+    return CALLERS_SEEN && library_code[LIBRARY_SDL3].count > 0;
+}
+
+bool excusing_xcb() {
+    look_up_libraries();
+    return CALLERS_SEEN && library_code[LIBRARY_XCB].count > 0;
 }
 
 void start_counting_allocations() {
-    excusing_sdl3();
+    look_up_libraries();
     allocations.store(0);
     excused.store(0);
     counting.store(true);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "desktop/x11_settings.h"
 
 namespace {
 
@@ -573,9 +574,10 @@ void __wrap_SDL_Quit(void) {
     __real_SDL_Quit();
 }
 
-// The read of the X server's settings, by its C++ name (x11_settings.h): recorded, not made,
-// so that no tester's own desktop reaches the run.
-double __wrap__Z22read_x11_desktop_scalev() {
+// The read of the X server's settings (x11_settings.h): recorded, not made, so that no tester's
+// own desktop reaches the run. Declared as the real one is, so that the two cannot part.
+decltype(read_x11_desktop_scale) __wrap_read_x11_desktop_scale;
+double __wrap_read_x11_desktop_scale() {
     note("read_x11_desktop_scale()");
     return script.x11_desktop_scale;
 }

@@ -27,9 +27,19 @@ Calls joined(std::initializer_list<Calls> parts) {
 // Hints go before SDL_Init, which reads them, and OVERRIDE what the environment says.
 const Calls INIT = {"SDL_SetHintWithPriority(\"SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY\", \"0\", OVERRIDE)",
                     "SDL_Init(TIMER|VIDEO)"};
-const Calls DRIVER = {"SDL_GetCurrentVideoDriver()"};
-// The window fit asks whether SDL can see the desktop's panels and decorations (not on Wayland).
-const Calls ROOM = {"SDL_GetCurrentVideoDriver()"};
+// What SDL already knows and tells again each time (the driver's name) may be asked any number of
+// times, or kept: the order compared is that of the calls that set up, change or shut down.
+const char* const REPEATED_QUERIES[] = {"SDL_GetCurrentVideoDriver()"};
+
+Calls that_matter(const Calls& calls) {
+    Calls kept;
+    for (const std::string& call : calls) {
+        if (std::find(std::begin(REPEATED_QUERIES), std::end(REPEATED_QUERIES), call) == std::end(REPEATED_QUERIES))
+            kept.push_back(call);
+    }
+    return kept;
+}
+
 const Calls WINDOW = {
     "SDL_CreateWindow(\"Vorlune \xE2\x80\x94 Quarantile\", CENTERED, CENTERED, 664, 764, SHOWN|ALLOW_HIGHDPI)"};
 const Calls ACCELERATED = {"SDL_CreateRenderer(window, -1, ACCELERATED|PRESENTVSYNC)"};
@@ -40,7 +50,7 @@ const Calls TARGET = {"SDL_CreateTexture(renderer, window's format, TARGET, 744,
 // The frame placed on the window's output: at the layout's own size, pixel for pixel.
 const Calls FIT = {"SDL_SetTextureScaleMode(target, NEAREST)"};
 // Up to the renderer: unless the script offers an accelerated one, the software one follows.
-const Calls OPENED = joined({INIT, DRIVER, ROOM, WINDOW, ACCELERATED, SOFTWARE});
+const Calls OPENED = joined({INIT, WINDOW, ACCELERATED, SOFTWARE});
 const Calls FIRST_FRAME = {"SDL_SetRenderDrawBlendMode(renderer, NONE)", "SDL_GetTicks()", "frame"};
 // One pass of the main loop: the events, one reading of the clock, the frame, the sleep.
 const Calls PASS = {"SDL_PollEvent() until empty", "SDL_GetTicks()", "frame", "SDL_Delay(1)"};
@@ -50,14 +60,10 @@ const Calls HIDDEN_PASS = {"SDL_PollEvent() until empty", "SDL_GetTicks()", "SDL
 const Calls SHUT_DOWN = {"SDL_DestroyRenderer(renderer)", "SDL_DestroyWindow(window)", "SDL_Quit()"};
 // The frame placed on a window smaller than the layout: shrunk smoothly.
 const Calls SHRUNK_FIT = {"SDL_SetTextureScaleMode(target, LINEAR)"};
-// A refit first asks whether a compositor holds the window's size (only on Wayland).
-const Calls HOLD = {"SDL_GetCurrentVideoDriver()"};
 // The window refitted to the dummy display of 1024 x 768 for a title bar of 20, then of 30:
 // smaller, and moved down far enough for the title bar to show.
-const Calls REFIT_TITLE_BAR_20 =
-    joined({HOLD, ROOM, {"SDL_SetWindowSize(window, 650, 748)", "SDL_SetWindowPosition(window, 180, 20)"}});
-const Calls REFIT_TITLE_BAR_30 =
-    joined({HOLD, ROOM, {"SDL_SetWindowSize(window, 641, 738)", "SDL_SetWindowPosition(window, 180, 30)"}});
+const Calls REFIT_TITLE_BAR_20 = {"SDL_SetWindowSize(window, 650, 748)", "SDL_SetWindowPosition(window, 180, 20)"};
+const Calls REFIT_TITLE_BAR_30 = {"SDL_SetWindowSize(window, 641, 738)", "SDL_SetWindowPosition(window, 180, 30)"};
 // The pass after a resize drains the size change the window reports and refits the frame.
 const Calls DRAIN_SIZE_CHANGE = joined({{"SDL_PollEvent() stopped on an event"}, FIT});
 const Calls DRAIN_SHRINK = joined({{"SDL_PollEvent() stopped on an event"}, SHRUNK_FIT});
@@ -86,7 +92,7 @@ const StartUpCase StartUpCases[] = {
      DRIVER_LINE},
     {"an accelerated renderer is all it asks for",
      SdlScript{.accelerated_available = true, .quit_after_frames = 2},
-     joined({INIT, DRIVER, ROOM, WINDOW, ACCELERATED, TARGET, FIT, FIRST_FRAME, PASS, PASS, SHUT_DOWN}),
+     joined({INIT, WINDOW, ACCELERATED, TARGET, FIT, FIRST_FRAME, PASS, PASS, SHUT_DOWN}),
      0,
      DRIVER_LINE},
     // Where the window's format cannot be a target the common one is tried; where no target can
@@ -122,7 +128,7 @@ const StartUpCase StartUpCases[] = {
      ""},
     {"a window-less driver that nobody asked for by name is refused without a driver line",
      SdlScript{.driver_asked_for = nullptr},
-     joined({INIT, DRIVER, {"SDL_Quit()"}}),
+     joined({INIT, {"SDL_Quit()"}}),
      1,
      "SDL_Init: no display to open a window on: DISPLAY or WAYLAND_DISPLAY must name a running display server\n"},
     // 800 x 600 holds 521 x 600 of the layout's proportions; centred on the dummy display of
@@ -132,8 +138,6 @@ const StartUpCase StartUpCases[] = {
      SdlScript{.usable = {0, 0, 800, 600}, .quit_after_frames = 2},
      joined(
          {INIT,
-          DRIVER,
-          ROOM,
           {"SDL_CreateWindow(\"Vorlune \xE2\x80\x94 Quarantile\", CENTERED, CENTERED, 521, 600, SHOWN|ALLOW_HIGHDPI)"},
           ACCELERATED,
           SOFTWARE,
@@ -188,8 +192,6 @@ const StartUpCase StartUpCases[] = {
              FIRST_FRAME,
              PASS,
              {"SDL_PollEvent() until empty"},
-             HOLD,
-             ROOM,
              {"SDL_GetTicks()", "frame", "SDL_Delay(1)"},
              PASS,
              PASS,
@@ -203,7 +205,7 @@ const StartUpCase StartUpCases[] = {
      "SDL_Init: injected init failure\n"},
     {"a window failing quits SDL",
      SdlScript{.window_fails = true},
-     joined({INIT, DRIVER, ROOM, WINDOW, {"SDL_Quit()"}}),
+     joined({INIT, WINDOW, {"SDL_Quit()"}}),
      1,
      std::string(DRIVER_LINE) + "SDL_CreateWindow: injected window failure\n"},
     {"both renderers failing destroy the window and quit SDL, reporting the second failure",
@@ -217,8 +219,8 @@ TEST(StartUp, CallsSdlInOrderAndShutsDownOnEveryPath) {
     for (const StartUpCase& c : StartUpCases) {
         SCOPED_TRACE(c.name);
         const RunResult run = run_scripted(c.script);
-        EXPECT_EQ(run.record.calls, c.calls)
-            << "calls made:" << listing(run.record.calls) << "\ncalls wanted:" << listing(c.calls);
+        const Calls made = that_matter(run.record.calls);
+        EXPECT_EQ(made, c.calls) << "calls made:" << listing(made) << "\ncalls wanted:" << listing(c.calls);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.out, "");
