@@ -146,18 +146,29 @@ void note_size_asked(App& app) { app.size.check_due = SIZE_CHECK_ASKED; }
 constexpr uint32_t SIZE_CHECK_SPAN_MS = 1500;
 constexpr uint32_t SIZE_CHECK_EVERY_MS = 50;
 
-// The span is counted from the first pass after the ask, which reads the clock anyway.
+// Our own two events come back from the X server within a pass or two.
+constexpr uint32_t SIZE_TAKEN_WITHIN_MS = 250;
+
+// The span is counted from the pass of the ask, which reads the clock anyway. SDL 2.26 has
+// waited for the window manager inside the ask already, so the first comparison has its answer.
 void follow_held_window_size(App& app, const uint32_t now) {
     if (app.size.check_due == SIZE_CHECK_ASKED) {
         app.size.asked_ms = now;
-        app.size.checked_ms = now;
         app.size.check_due = SIZE_CHECK_RUNNING;
+    } else if (app.size.check_due != SIZE_CHECK_RUNNING || now - app.size.checked_ms < SIZE_CHECK_EVERY_MS) {
         return;
     }
-    if (app.size.check_due != SIZE_CHECK_RUNNING || now - app.size.checked_ms < SIZE_CHECK_EVERY_MS) return;
     app.size.checked_ms = now;
     if (now - app.size.asked_ms > SIZE_CHECK_SPAN_MS) app.size.check_due = SIZE_CHECK_NONE;
-    follow_x11_window_size(app.sight.x11, app.window);
+    if (!follow_x11_window_size(app.sight.x11, app.window)) return;
+    app.size.told_unheard = 1;
+    app.size.told_ms = now;
+}
+
+void note_size_taken(App& app) { app.size.told_unheard = 0; }
+
+bool frame_waits_for_size(const App& app, const uint32_t now) {
+    return app.size.told_unheard && now - app.size.told_ms < SIZE_TAKEN_WITHIN_MS;
 }
 
 // Sets the size even when unchanged, so that a press of the size in play also puts

@@ -403,9 +403,8 @@ static int32_t shift_of(unsigned long mask) {
     return shift;
 }
 
-// The window's top-left width x height pixels.
-static bool grab(Display* d, Window w, int32_t width, int32_t height, Shot& shot) {
-    XImage* image = XGetImage(d, w, 0, 0, width, height, AllPlanes, ZPixmap);
+bool screenshot_of_part(Display* d, Window w, int32_t left, int32_t top, int32_t width, int32_t height, Shot& shot) {
+    XImage* image = XGetImage(d, w, left, top, width, height, AllPlanes, ZPixmap);
     if (image == nullptr) return false;
     const int32_t r_shift = shift_of(image->red_mask);
     const int32_t g_shift = shift_of(image->green_mask);
@@ -429,7 +428,7 @@ static bool grab(Display* d, Window w, int32_t width, int32_t height, Shot& shot
 bool screenshot(Display* d, Window w, Shot& shot) {
     int32_t width = 0;
     int32_t height = 0;
-    if (!window_size(d, w, width, height) || !grab(d, w, width, height, shot)) return false;
+    if (!window_size(d, w, width, height) || !screenshot_of_part(d, w, 0, 0, width, height, shot)) return false;
     keep_shot(shot, "x11");
     return true;
 }
@@ -482,7 +481,8 @@ bool shows_the_game(Display* d, Window w) {
     int32_t width = 0;
     int32_t height = 0;
     Shot shot;
-    if (!window_size(d, w, width, height) || width < CORNER || height < CORNER || !grab(d, w, CORNER, CORNER, shot))
+    if (!window_size(d, w, width, height) || width < CORNER || height < CORNER ||
+        !screenshot_of_part(d, w, 0, 0, CORNER, CORNER, shot))
         return false;
     for (int32_t y = 0; y < CORNER; ++y) {
         for (int32_t x = 0; x < CORNER; ++x) {

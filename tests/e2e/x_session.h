@@ -155,4 +155,7 @@ bool frame_extents(Display* d, Window w, FrameExtents& extents);
 bool window_manager_caught_up(Display* d, milliseconds deadline);
 std::optional<std::string> utf8_property(Display* d, Window w, const char* name);
 bool screenshot(Display* d, Window w, Shot& shot);
+// Only the window's width x height pixels from (left, top): quick enough to take between two
+// frames. Not kept for a failure's shots.
+bool screenshot_of_part(Display* d, Window w, int32_t left, int32_t top, int32_t width, int32_t height, Shot& shot);
 void ask_window_to_close(Display* d, Window w);
