@@ -87,6 +87,15 @@ std::string unserved_display();
 // screen is Xvfb's WIDTHxHEIGHTxDEPTH; options go to Xvfb as they are (-dpi 100, say).
 bool start_x_server(XServer& server, const std::string& screen = "1280x1024x24",
                     const std::vector<std::string>& options = {});
+// A monitor of an X server of several, side by side from the left, tops aligned.
+struct Monitor {
+    int32_t width;
+    int32_t height;
+};
+// Xorg on its dummy video driver, one output per monitor in one screen: SDL sees each as a
+// display of its own, where Xvfb has one output whatever RandR monitors it is given. Root only:
+// Xorg reads a configuration of the caller's own for root alone. Stopped as any X server.
+bool start_x_server_of_monitors(XServer& server, const std::vector<Monitor>& monitors);
 void stop_x_server(XServer& server);
 
 // Openbox on the server, ready once it handles every window that is mapped from then on.
