@@ -46,6 +46,12 @@ struct WindowSizing {
     uint8_t check_due;
     uint32_t asked_ms;
     uint32_t checked_ms;
+    // SDL has been told the X server's size and has not yet taken it, since when: until it has,
+    // a frame would be drawn at the size SDL believes, into a corner of the window.
+    uint8_t told_unheard;
+    uint32_t told_ms;
+    // The first comparison after the last ask is still to be answered by the X server.
+    uint8_t first_answer_owed;
 };
 
 // Whether the player is there and anybody sees the window (sight.h).

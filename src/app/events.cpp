@@ -3,6 +3,7 @@
 #include "app/keyboard.h"
 #include "desktop/frame_fit.h"
 #include "desktop/sight.h"
+#include "desktop/window_fit.h"
 #include "game/game.h"
 
 // On a real return the configure may come before the keyboard, whose own focus event SDL then
@@ -19,7 +20,10 @@ static void in_front_of_player(App& app) {
 
 static void handle_window_event(App& app, const SDL_WindowEvent& event) {
     switch (event.event) {
-    case SDL_WINDOWEVENT_SIZE_CHANGED: fit_renderer_to_window(app); break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        note_size_taken(app);
+        fit_renderer_to_window(app);
+        break;
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
         fit_renderer_to_window(app);
         watch_display_refresh(app);

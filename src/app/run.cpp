@@ -63,6 +63,11 @@ static void run_pass(App& app, uint32_t& anchor, WindowBorders& borders) {
     look_at_x11_window(app, now);
     repeat_held_keys(app, now);
     run_due_ticks(app, now, anchor);
+    // The window keeps its last frame meanwhile.
+    if (frame_waits_for_size(app, now)) {
+        SDL_Delay(LOOP_SLEEP_MS);
+        return;
+    }
     if (!draws_this_pass(app, now)) {
         // An answer the X server owes is taken soon after it comes, as a drawing pass would.
         SDL_WaitEventTimeout(

@@ -100,12 +100,16 @@ static WindowSize fit_to_room(const App& app, const WindowRoom& room) {
 WindowSize first_window_size(const App& app) { return fit_to_room(app, room_on(0, WindowBorders{})); }
 
 // Judged by the size asked for: the window manager may not have applied it yet.
-void keep_window_on_screen(App& app, const WindowBorders& borders) {
-    const SDL_Rect usable = usable_area(SDL_GetWindowDisplayIndex(app.window));
+static void keep_window_on(App& app, const int display, const WindowBorders& borders) {
+    const SDL_Rect usable = usable_area(display);
     SDL_Rect window = {0, 0, app.size.asked.w, app.size.asked.h};
     SDL_GetWindowPosition(app.window, &window.x, &window.y);
     const SDL_Point place = keep_window_inside(usable, borders, window);
     if (place.x != window.x || place.y != window.y) SDL_SetWindowPosition(app.window, place.x, place.y);
+}
+
+void keep_window_on_screen(App& app, const WindowBorders& borders) {
+    keep_window_on(app, SDL_GetWindowDisplayIndex(app.window), borders);
 }
 
 // At a fractional desktop scale SDL may report a pixel more or less than the size asked
@@ -129,10 +133,6 @@ static bool compositor_holds_window_size(const App& app) {
     return off_by_more_than_rounding(w, app.size.asked.w) || off_by_more_than_rounding(h, app.size.asked.h);
 }
 
-static WindowSize fit_to_window_display(const App& app, const WindowBorders& borders) {
-    return fit_to_room(app, room_on(SDL_GetWindowDisplayIndex(app.window), borders));
-}
-
 static void ask_for_window_size(App& app, const WindowSize& size) {
     SDL_SetWindowSize(app.window, size.w, size.h);
     app.size.asked = size;
@@ -146,28 +146,47 @@ void note_size_asked(App& app) { app.size.check_due = SIZE_CHECK_ASKED; }
 constexpr uint32_t SIZE_CHECK_SPAN_MS = 1500;
 constexpr uint32_t SIZE_CHECK_EVERY_MS = 50;
 
-// The span is counted from the first pass after the ask, which reads the clock anyway. Each
-// comparison's answer is taken on a later pass, the last one's too.
+// Our own two events come back from the X server within a pass or two.
+constexpr uint32_t SIZE_TAKEN_WITHIN_MS = 250;
+
+// The span is counted from the pass of the ask, which reads the clock anyway. Each comparison's
+// answer is taken on a later pass; until the first one's has come, and until SDL has taken a
+// size it was told, the size SDL believes may be one the window manager refused.
 void follow_held_window_size(App& app, const uint32_t now) {
-    follow_x11_window_size(app.sight.x11, app.window, now);
+    if (follow_x11_window_size(app.sight.x11, app.window, now)) {
+        app.size.told_unheard = 1;
+        app.size.told_ms = now;
+    }
+    if (!x11_replies_awaited(app.sight.x11, now)) app.size.first_answer_owed = 0;
     if (app.size.check_due == SIZE_CHECK_ASKED) {
         app.size.asked_ms = now;
-        app.size.checked_ms = now;
         app.size.check_due = SIZE_CHECK_RUNNING;
+    } else if (app.size.check_due != SIZE_CHECK_RUNNING || now - app.size.checked_ms < SIZE_CHECK_EVERY_MS) {
         return;
     }
-    if (app.size.check_due != SIZE_CHECK_RUNNING || now - app.size.checked_ms < SIZE_CHECK_EVERY_MS) return;
     app.size.checked_ms = now;
     if (now - app.size.asked_ms > SIZE_CHECK_SPAN_MS) app.size.check_due = SIZE_CHECK_NONE;
-    ask_x11_window_size(app.sight.x11, app.window, now);
+    if (ask_x11_window_size(app.sight.x11, app.window, now) && app.size.check_due == SIZE_CHECK_RUNNING &&
+        app.size.checked_ms == app.size.asked_ms)
+        app.size.first_answer_owed = 1;
+}
+
+void note_size_taken(App& app) { app.size.told_unheard = 0; }
+
+bool frame_waits_for_size(const App& app, const uint32_t now) {
+    if (app.size.first_answer_owed && x11_replies_awaited(app.sight.x11, now)) return true;
+    return app.size.told_unheard && now - app.size.told_ms < SIZE_TAKEN_WITHIN_MS;
 }
 
 // Sets the size even when unchanged, so that a press of the size in play also puts
-// back a window that something else resized.
+// back a window that something else resized. The size and the place are fitted to the display
+// the window is on before it changes: a window across two monitors may have its centre on the
+// other one once resized, where a size fitted to the first would not fit.
 void fit_window_to_display(App& app, const WindowBorders& borders) {
     if (compositor_holds_window_size(app)) return;
-    ask_for_window_size(app, fit_to_window_display(app, borders));
-    keep_window_on_screen(app, borders);
+    const int display = SDL_GetWindowDisplayIndex(app.window);
+    ask_for_window_size(app, fit_to_room(app, room_on(display, borders)));
+    keep_window_on(app, display, borders);
 }
 
 // Window managers report their decorations only after the window is shown.
@@ -178,7 +197,8 @@ void refit_on_new_borders(App& app, WindowBorders& known) {
     if (now == known) return;
     known = now;
     if (compositor_holds_window_size(app)) return;
-    const WindowSize size = fit_to_window_display(app, now);
+    const int display = SDL_GetWindowDisplayIndex(app.window);
+    const WindowSize size = fit_to_room(app, room_on(display, now));
     if (size.w != app.size.asked.w || size.h != app.size.asked.h) ask_for_window_size(app, size);
-    keep_window_on_screen(app, now);
+    keep_window_on(app, display, now);
 }

@@ -45,4 +45,10 @@ void note_size_asked(App& app);
 // For a while after each size asked for, compares the X server's size of the window with SDL's
 // and makes SDL take the server's: a window manager that keeps its own size for a fixed-size
 // window (a tile of i3's) may never tell SDL 2.26, which then draws into a part of the window.
+// The first comparison is made in the pass of the ask, before its frame.
 void follow_held_window_size(App& app, uint32_t now);
+// SDL has taken a size: the one told it, or the window manager's own.
+void note_size_taken(App& app);
+// Whether this pass's frame waits for SDL to take the size it was told, which it does within a
+// pass or two; a told size that SDL never takes holds no frame for long.
+bool frame_waits_for_size(const App& app, uint32_t now);

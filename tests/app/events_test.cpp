@@ -6,6 +6,7 @@
 
 #include "app/playing_app.h"
 #include "desktop/sight.h"
+#include "desktop/window_fit.h"
 
 namespace {
 
@@ -363,6 +364,23 @@ TEST_F(EventDrain, AGameLeftResumesWithThePauseKeyOnly) {
         EXPECT_EQ(app.game.phase, PHASE_ACTIVE) << "paused again";
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
+}
+
+// A size the follow of the X server's told SDL (window_fit.h) holds the frame until SDL reports
+// a size; where SDL never does, only for a moment.
+TEST_F(EventDrain, ASizeReportedEndsTheFramesWaitForTheSizeTold) {
+    App app;
+    start_playing(app);
+    app.size.told_unheard = 1;
+    app.size.told_ms = 1000;
+    EXPECT_TRUE(frame_waits_for_size(app, 1010));
+    EXPECT_FALSE(frame_waits_for_size(app, 2000)) << "a size SDL never takes holds the frames";
+    push(window_event(SDL_WINDOWEVENT_MOVED));
+    drain_events(app);
+    EXPECT_TRUE(frame_waits_for_size(app, 1010)) << "a move taken for the size";
+    push(window_event(SDL_WINDOWEVENT_SIZE_CHANGED));
+    drain_events(app);
+    EXPECT_FALSE(frame_waits_for_size(app, 1010)) << "SDL took the size and the frame still waits";
 }
 
 }  // namespace

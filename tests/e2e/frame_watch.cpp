@@ -18,15 +18,22 @@ bool watch_frames(Display* const d, const Window w, FrameWatch& watch) {
     return true;
 }
 
-// Takes every report that has come; true if one was of drawing into the window.
-static bool drawing_reported(FrameWatch& watch) {
-    bool drawn = false;
+// Takes every report that has come; how many were of drawing into the window.
+static int32_t drawing_reports(FrameWatch& watch) {
+    int32_t drawn = 0;
     while (XPending(watch.connection) > 0) {
         XEvent event;
         XNextEvent(watch.connection, &event);
-        if (event.type == watch.event_base + XDamageNotify) drawn = true;
+        if (event.type == watch.event_base + XDamageNotify) ++drawn;
     }
     return drawn;
+}
+
+static bool drawing_reported(FrameWatch& watch) { return drawing_reports(watch) > 0; }
+
+int32_t drawings_since_last_look(FrameWatch& watch) {
+    if (watch.connection == nullptr) return 0;
+    return drawing_reports(watch);
 }
 
 bool drawn_within(FrameWatch& watch, const milliseconds deadline) {

@@ -17,4 +17,7 @@ struct FrameWatch {
 bool watch_frames(Display* d, Window w, FrameWatch& watch);
 // True once the window is drawn within `deadline` of the call; what was drawn before counts not.
 bool drawn_within(FrameWatch& watch, milliseconds deadline);
+// The reports of drawing that have come since the last look, without waiting: a frame may be
+// reported as several.
+int32_t drawings_since_last_look(FrameWatch& watch);
 void stop_watching_frames(FrameWatch& watch);

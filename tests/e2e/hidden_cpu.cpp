@@ -2,10 +2,10 @@
 // Not a test: measures how much of a core the real game uses over ten seconds in view, then ten
 // seconds out of view each way the desktop offers: under openbox on Xvfb and the X11 desktops of
 // x11_desktops.h (minimised, or i3's scratchpad; another workspace), under a headless sway
-// (another workspace, the scratchpad), and as a Wayland client of GNOME Shell and KWin
-// (minimised, another workspace), from the process's user and system time.
+// (another workspace, the scratchpad; its output at 60 Hz, or sway-120 and sway-144 at those), and as a Wayland client
+// of GNOME Shell and KWin (minimised, another workspace), from the process's user and system time.
 // scripts/measure-hidden-cpu runs it on each SDL build.
-//   hidden_cpu [--presents] [openbox|i3|mutter-x11|mate|xfce|kwin-x11|sway|gnome|kwin]...
+//   hidden_cpu [--presents] [openbox|i3|mutter-x11|mate|xfce|kwin-x11|sway|sway-120|sway-144|gnome|kwin]...
 // (all desktops when none is named). --presents also reports how long the game's presents took
 // in view and out of view (present_times.cpp, preloaded into the game).
 // QUARANTILE_GAME names another build of the game to measure, such as an older one.
@@ -31,9 +31,14 @@ namespace {
 const milliseconds SPAN(10000);
 const milliseconds SETTLE(2000);
 const milliseconds DEADLINE(15000);
-// A present this long waited out most of SDL 2.30's frame-callback wait at 60 Hz (50 ms): the
-// mark the game's rule uses on this display.
-const long long SLOW_PRESENT_US = 45000;
+// A present this long waited out most of the shortest frame-callback wait of any SDL at the
+// display's refresh (at 60 Hz SDL 2.30's 50 ms, at 144 Hz its 20 ms): the mark the game's rule uses.
+long long slow_present_us = 45000;
+
+void set_slow_present_for(int32_t refresh_hz) {
+    const long long wait_ms = std::min(3000 / std::max(refresh_hz, 1), 50);
+    slow_present_us = (wait_ms - wait_ms / 10) * 1000;
+}
 
 bool measuring_presents = false;
 // Where the game writes its presents' times.
@@ -70,7 +75,7 @@ std::string describe_presents(const std::vector<Present>& presents) {
     int longest_run = 0;
     for (const Present& p : presents) {
         took.push_back(p.took_us);
-        run = p.took_us >= SLOW_PRESENT_US ? run + 1 : 0;
+        run = p.took_us >= slow_present_us ? run + 1 : 0;
         slow += run > 0 ? 1 : 0;
         longest_run = std::max(longest_run, run);
     }
@@ -84,7 +89,7 @@ std::string describe_presents(const std::vector<Present>& presents) {
              static_cast<double>(took.back()) / 1000.0,
              static_cast<double>(took[took.size() / 2]) / 1000.0,
              slow,
-             static_cast<double>(SLOW_PRESENT_US) / 1000.0,
+             static_cast<double>(slow_present_us) / 1000.0,
              longest_run);
     return text;
 }
@@ -258,10 +263,19 @@ bool measure_x11_desktop(const char* name, X11Desktop desktop) {
     return ok;
 }
 
-bool measure_sway() {
+// At the output's default 60 Hz, or at refresh_hz.
+bool measure_sway(const char* name, int32_t refresh_hz) {
     WaylandSession session;
     const std::string failed = start_wayland_session(session, "for_window [title=\"Quarantile\"] floating enable");
-    if (!failed.empty()) return fprintf(stderr, "sway: %s\n", failed.c_str()), false;
+    if (!failed.empty()) return fprintf(stderr, "%s: %s\n", name, failed.c_str()), false;
+    set_slow_present_for(refresh_hz > 0 ? refresh_hz : 60);
+    if (refresh_hz > 0 &&
+        !sway_command(session,
+                      "output HEADLESS-1 mode " + std::to_string(OUTPUT_W * OUTPUT_SCALE) + "x" +
+                          std::to_string(OUTPUT_H * OUTPUT_SCALE) + "@" + std::to_string(refresh_hz) + "Hz")) {
+        stop_wayland_session(session);
+        return fprintf(stderr, "%s: sway refused the refresh\n", name), false;
+    }
     EnvEdits edits = wayland_client_env(session);
     edits.push_back({"SDL_VIDEODRIVER", "wayland"});
     Child game = start_child(
@@ -273,13 +287,13 @@ bool measure_sway() {
         const auto command = [&session](const std::string& c) {
             return [&session, c](Window) { return sway_command(session, c); };
         };
-        ok = measure_ways("sway",
+        ok = measure_ways(name,
                           game.pid,
                           0,
                           {{"other workspace", command("workspace 2"), command("workspace 1")},
                            {"scratchpad", command(select + " move scratchpad"), command(select + " scratchpad show")}});
     } else {
-        fprintf(stderr, "sway: no game window to measure; %s\n", read_file(game.err_path).c_str());
+        fprintf(stderr, "%s: no game window to measure; %s\n", name, read_file(game.err_path).c_str());
     }
     stop_child(game);
     stop_wayland_session(session);
@@ -350,12 +364,17 @@ int main(int argc, char** argv) {
         } else if (desktop == "kwin") {
             ok = measure_desktop("kwin", KWIN) && ok;
         } else if (desktop == "sway") {
-            ok = measure_sway() && ok;
+            ok = measure_sway("sway", 0) && ok;
+        } else if (desktop == "sway-120") {
+            ok = measure_sway("sway-120", 120) && ok;
+        } else if (desktop == "sway-144") {
+            ok = measure_sway("sway-144", 144) && ok;
         } else {
-            fprintf(
-                stderr,
-                "hidden_cpu: no desktop called %s (openbox, i3, mutter-x11, mate, xfce, kwin-x11, sway, gnome, kwin)\n",
-                desktop.c_str());
+            fprintf(stderr,
+                    "hidden_cpu: no desktop called %s (openbox, i3, mutter-x11, mate, xfce, kwin-x11, sway, sway-120, "
+                    "sway-144, "
+                    "gnome, kwin)\n",
+                    desktop.c_str());
             ok = false;
         }
     }

@@ -506,4 +506,57 @@ TEST_F(LeavingTheWindow, PausesTheGameUntilThePlayerPressesP) {
     ASSERT_NO_FATAL_FAILURE(quit_with_escape());
 }
 
+// Outputs of 144 and 60 Hz side by side, of one size and scale. The out-of-sight rule takes a
+// present as slow by the refresh of the window's display (a frame-callback wait of SDL 2.30 and
+// later is 50 ms at 60 Hz, 20 at 144): the game reads it again as it moves. On each output, left
+// visible beside the player's (focus on the other output) it draws every pass, however tight the
+// mark; out of sight there (another workspace on its output) it waits.
+class AcrossRefreshRates : public WaylandWindow {};
+
+struct RefreshOutput {
+    const char* name;
+    int32_t x;  // in layout units
+    int32_t hz;
+};
+
+TEST_F(AcrossRefreshRates, EachOutputsRefreshJudgesTheWindowOnIt) {
+    ASSERT_NO_FATAL_FAILURE(start_game(FLOATING));
+    const std::string mode = std::to_string(OUTPUT_W * OUTPUT_SCALE) + "x" + std::to_string(OUTPUT_H * OUTPUT_SCALE);
+    ASSERT_TRUE(sway_command(session, "create_output"));
+    ASSERT_TRUE(sway_command(session,
+                             "output HEADLESS-2 mode " + mode + "@60Hz scale " + std::to_string(OUTPUT_SCALE) +
+                                 " pos " + std::to_string(OUTPUT_W) + " 0"));
+    // sway lays a new output out first and moves the others along.
+    ASSERT_TRUE(sway_command(session, "output HEADLESS-1 mode " + mode + "@144Hz pos 0 0"));
+    const RefreshOutput outputs[] = {{"HEADLESS-2", OUTPUT_W, 60}, {"HEADLESS-1", 0, 144}};
+    const std::string select = "[pid=" + std::to_string(game.pid) + "]";
+    const milliseconds notice(1000);
+    const milliseconds span(2000);
+    for (size_t i = 0; i < 2; ++i) {
+        const RefreshOutput& here = outputs[i];
+        const RefreshOutput& other = outputs[1 - i];
+        SCOPED_TRACE(std::string(here.name) + " at " + std::to_string(here.hz) + " Hz");
+        ASSERT_TRUE(sway_command(session, select + " move container to output " + here.name));
+        ASSERT_TRUE(wait_until(CHANGE_DEADLINE,
+                               [&] {
+                                   window = sway_window_of(session, game.pid);
+                                   return window.found && window.x >= here.x && window.x < here.x + OUTPUT_W;
+                               }))
+            << "the window did not move to " << here.name << ": it is at x " << window.x;
+        ASSERT_TRUE(sway_command(session, "focus output " + std::string(other.name)));
+        std::this_thread::sleep_for(notice);
+        EXPECT_GE(core_share_over(game.pid, span), WAITING_SHARE) << "a visible window judged unseen";
+        ASSERT_TRUE(sway_command(session, "focus output " + std::string(here.name)));
+        ASSERT_TRUE(sway_command(session, "workspace 9"));
+        std::this_thread::sleep_for(notice);
+        const double share = core_share_over(game.pid, span);
+        EXPECT_GE(share, 0);
+        EXPECT_LT(share, WAITING_SHARE) << "the game draws while nobody sees it";
+        ASSERT_TRUE(sway_command(session, "workspace back_and_forth"));
+        ASSERT_TRUE(sway_command(session, select + " focus"));
+        still_runs_after("a move");
+    }
+    ASSERT_NO_FATAL_FAILURE(quit_with_escape());
+}
+
 }  // namespace

@@ -56,29 +56,23 @@ const Screen SCREENS[] = {
     {"small_640x480", "640x480x24", 640, 480, {{398, 459}, {404, 459}, {403, 459}, {398, 459}}},
 };
 
-class UnderWindowManager : public ::testing::TestWithParam<Screen> {
+// The game on a server under openbox, for the fixtures below to start and stop.
+class GameUnderOpenbox {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(start_x_server(server, GetParam().geometry)) << "Xvfb did not start";
-        ASSERT_TRUE(start_window_manager(server, manager)) << "openbox did not start: " << read_file(manager.err_path);
-        folder = make_temp_folder();
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override {
+    void stop_all() {
         stop_child(game);
         stop_child(manager);
         stop_x_server(server);
         remove_folder(folder);
     }
 
-    void start_game() {
-        game = start_child({QUARANTILE_BINARY},
-                           {{"DISPLAY", server.display},
-                            {"SDL_VIDEODRIVER", "x11"},
-                            {"WAYLAND_DISPLAY", std::nullopt},
-                            {"ASAN_OPTIONS", "detect_leaks=0"}},
-                           folder,
-                           "game");
+    void start_game(const EnvEdits& more = {}) {
+        EnvEdits env = {{"DISPLAY", server.display},
+                        {"SDL_VIDEODRIVER", "x11"},
+                        {"WAYLAND_DISPLAY", std::nullopt},
+                        {"ASAN_OPTIONS", "detect_leaks=0"}};
+        env.insert(env.end(), more.begin(), more.end());
+        game = start_child({QUARANTILE_BINARY}, env, folder, "game");
         ASSERT_GT(game.pid, 0);
         ASSERT_TRUE(wait_until(START_DEADLINE,
                                [&] {
@@ -95,6 +89,30 @@ protected:
                               CHANGE_DEADLINE),
                   0);
     }
+
+    void quit_with_escape() {
+        ASSERT_NO_FATAL_FAILURE(press("Escape"));
+        ASSERT_TRUE(wait_for_exit(game, START_DEADLINE));
+        EXPECT_EQ(exit_status(game), 0);
+    }
+
+    XServer server;
+    Child manager;
+    Child game;
+    std::string folder;
+    Window window = 0;
+    Shot shot;
+};
+
+class UnderWindowManager : public ::testing::TestWithParam<Screen>, protected GameUnderOpenbox {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(start_x_server(server, GetParam().geometry)) << "Xvfb did not start";
+        ASSERT_TRUE(start_window_manager(server, manager)) << "openbox did not start: " << read_file(manager.err_path);
+        folder = make_temp_folder();
+        ASSERT_FALSE(folder.empty());
+    }
+    void TearDown() override { stop_all(); }
 
     // The inside's size, and the whole decorated window within the screen. On failure, every
     // place and size the window passed through while it was watched.
@@ -199,13 +217,6 @@ protected:
             << ink << " ink pixels in rows " << hint_top << " to " << hint_bottom << ", " << stray
             << " elsewhere below the board";
     }
-
-    XServer server;
-    Child manager;
-    Child game;
-    std::string folder;
-    Window window = 0;
-    Shot shot;
 };
 
 // After each size change the window keeps its place unless its frame would leave the
@@ -241,9 +252,7 @@ TEST_P(UnderWindowManager, TheWholeWindowStaysOnTheScreenAndTheFrameFillsIt) {
         last_y = y;
         expect_frame_fills(board, w, h);
     }
-    ASSERT_NO_FATAL_FAILURE(press("Escape"));
-    ASSERT_TRUE(wait_for_exit(game, START_DEADLINE));
-    EXPECT_EQ(exit_status(game), 0);
+    ASSERT_NO_FATAL_FAILURE(quit_with_escape());
 }
 
 // The player puts the window in a corner; a larger board pushes it out of the corner
@@ -306,13 +315,114 @@ TEST_P(UnderWindowManager, AWindowMovedByThePlayerStaysWhereItWasLeft) {
         EXPECT_EQ(x, x2) << "32: x";
         EXPECT_EQ(y, y2) << "32: y";
     }
-    ASSERT_NO_FATAL_FAILURE(press("Escape"));
-    ASSERT_TRUE(wait_for_exit(game, START_DEADLINE));
-    EXPECT_EQ(exit_status(game), 0);
+    ASSERT_NO_FATAL_FAILURE(quit_with_escape());
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, UnderWindowManager, ::testing::ValuesIn(SCREENS),
                          [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
+
+// Two monitors side by side, as a laptop's 1080p screen beside a 4K one, in one X screen; the
+// game at twice the layout (GDK_SCALE), which only the large monitor holds whole.
+constexpr Monitor SMALL = {1920, 1080};
+constexpr Monitor LARGE = {3840, 2160};
+constexpr int32_t LARGE_X = SMALL.width;
+
+struct MonitorArea {
+    int32_t x, y, w, h;
+};
+constexpr MonitorArea AREAS[] = {{0, 0, SMALL.width, SMALL.height}, {LARGE_X, 0, LARGE.width, LARGE.height}};
+
+// Where the player leaves the window (its inside's top-left) before a board key, after it has
+// been given the board before on a monitor wholly. The key is to leave it wholly on the
+// monitor it is on as the key comes, by the centre of its outline as SDL judges it, fitted to
+// that monitor.
+struct MonitorCase {
+    const char* name;
+    int32_t from;  // the monitor the window is given key_before on
+    const char* key_before;
+    int32_t x, y;
+    const char* key;
+    int32_t monitor;
+    int32_t w, h;  // the window's inside after the key
+};
+
+// The small monitor holds 1059 rows under openbox's title bar and border; its boards are 920, 933
+// and 931 wide there. A centre 40 pixels past the edge, on either side:
+const MonitorCase MONITOR_CASES[] = {
+    // 1488 x 1688 on the large monitor; 1328 x 1528 would put its centre on the small one.
+    {"across the edge, on the large one, a smaller board", 1, "2", LARGE_X - 1488 / 2 + 40, 100, "1", 1, 1328, 1528},
+    {"across the edge, on the small one, a larger board", 0, "1", LARGE_X - 920 / 2 - 40, 21, "2", 0, 933, 1059},
+    // Nearer the small monitor's centre than the large one's.
+    {"below the small monitor, where no monitor shows", 1, "1", 200, 700, "3", 0, 931, 1059},
+};
+
+class OnTwoMonitors : public ::testing::Test, protected GameUnderOpenbox {
+protected:
+    void TearDown() override { stop_all(); }
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "Xorg takes a configuration of the test's own from root only";
+        ASSERT_TRUE(start_x_server_of_monitors(server, {SMALL, LARGE}))
+            << "Xorg on its dummy driver did not start with two outputs: " << read_file(server.folder + "/xorg.log");
+        ASSERT_TRUE(start_window_manager(server, manager)) << "openbox did not start: " << read_file(manager.err_path);
+        folder = make_temp_folder();
+        ASSERT_FALSE(folder.empty());
+    }
+
+    bool move_to(int32_t x, int32_t y, const FrameExtents& e) {
+        return run_command({"xdotool",
+                            "windowmove",
+                            "--sync",
+                            std::to_string(window),
+                            std::to_string(x - e.left),
+                            std::to_string(y - e.top)},
+                           {{"DISPLAY", server.display}},
+                           CHANGE_DEADLINE) == 0 &&
+               window_manager_caught_up(server.connection, CHANGE_DEADLINE);
+    }
+
+    // The inside's size, and the whole decorated window on the one monitor.
+    ::testing::AssertionResult settles_on(int32_t monitor, int32_t width, int32_t height) {
+        const MonitorArea& m = AREAS[monitor];
+        int32_t w = 0, h = 0, x = 0, y = 0;
+        FrameExtents e = {};
+        const bool settled = wait_until(CHANGE_DEADLINE, [&] {
+            if (!window_size(server.connection, window, w, h) || !window_origin(server.connection, window, x, y) ||
+                !frame_extents(server.connection, window, e))
+                return false;
+            const bool inside =
+                x - e.left >= m.x && y - e.top >= m.y && x + w + e.right <= m.x + m.w && y + h + e.bottom <= m.y + m.h;
+            return w == width && h == height && inside;
+        });
+        if (settled) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "inside " << w << "x" << h << " at (" << x << ", " << y << "), frame " << e.left << "/" << e.right
+               << "/" << e.top << "/" << e.bottom << "; wanted " << width << "x" << height
+               << " wholly on the monitor at (" << m.x << ", " << m.y << ") of " << m.w << "x" << m.h;
+    }
+};
+
+// SDL sees each output as a display, and the window fit's rule holds on each as on one screen.
+TEST_F(OnTwoMonitors, ABoardKeyKeepsTheWindowWhollyOnOneMonitor) {
+    ASSERT_NO_FATAL_FAILURE(start_game({{"GDK_SCALE", "2"}}));
+    for (const MonitorCase& c : MONITOR_CASES) {
+        SCOPED_TRACE(c.name);
+        FrameExtents e = {};
+        ASSERT_TRUE(frame_extents(server.connection, window, e));
+        ASSERT_TRUE(move_to(AREAS[c.from].x + 100, e.top, e)) << "could not move the window onto its monitor";
+        ASSERT_NO_FATAL_FAILURE(press(c.key_before));
+        const bool small = c.from == 0;
+        int32_t w = 0;
+        int32_t h = 0;
+        ASSERT_TRUE(
+            wait_until(CHANGE_DEADLINE,
+                       [&] { return window_size(server.connection, window, w, h) && (small ? h == 1059 : h > 1059); }))
+            << "the board before is " << w << "x" << h;
+        ASSERT_TRUE(move_to(c.x, c.y, e)) << "could not leave the window where the case puts it";
+        ASSERT_NO_FATAL_FAILURE(press(c.key));
+        EXPECT_TRUE(settles_on(c.monitor, c.w, c.h));
+    }
+    ASSERT_NO_FATAL_FAILURE(quit_with_escape());
+}
 
 const milliseconds AWAY(3000);
 // A frame on coming back follows within a pass or a wait for SDL's events.
@@ -412,9 +522,7 @@ TEST_P(LeavingTheWindow, PausesTheGameUntilThePlayerPressesP) {
         EXPECT_TRUE(halt_box_is(false)) << "P did not resume the game";
         EXPECT_TRUE(some_shot([&] { return cells() != back; })) << "the piece does not fall after P";
     }
-    ASSERT_NO_FATAL_FAILURE(press("Escape"));
-    ASSERT_TRUE(wait_for_exit(game, START_DEADLINE));
-    EXPECT_EQ(exit_status(game), 0);
+    ASSERT_NO_FATAL_FAILURE(quit_with_escape());
 }
 
 INSTANTIATE_TEST_SUITE_P(LargeScreen, LeavingTheWindow, ::testing::Values(SCREENS[0]),

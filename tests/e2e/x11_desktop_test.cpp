@@ -10,7 +10,9 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -233,7 +235,52 @@ const milliseconds TILE_DEADLINE(20000);
     return ::testing::AssertionSuccess();
 }
 
-using TiledOnX11Desktop = OnX11Desktop;
+// While the game draws its frames after a board key, the tile's left margin, which neither the
+// old board's frame nor the new one reaches, is read again and again: a frame drawn at the size
+// the game asked for lies in the window's bottom-left corner, across that margin. The watch lasts
+// until the game has drawn a few frames since the key, and a second at least: such a frame came
+// an eighth of a second after the key, once SDL 2.26 had given up waiting for i3's answer.
+constexpr int32_t CORNER_WATCH_DRAWINGS = 12;
+const milliseconds CORNER_WATCH_LEAST(1000);
+
+::testing::AssertionResult no_frame_in_the_corner(Display* d, Window w, FrameWatch& frames, const Clock::time_point key,
+                                                  int32_t x, int32_t tile_h) {
+    int32_t drawings = 0;
+    int32_t looks = 0;
+    Shot column;
+    std::optional<std::string> seen;
+    const bool watched = wait_until(TILE_DEADLINE, [&] {
+        if (!screenshot_of_part(d, w, x, 0, 1, tile_h, column)) return false;
+        ++looks;
+        for (int32_t y = 0; y < tile_h && !seen; ++y) {
+            if (column.at(0, y) == BACKGROUND) continue;
+            std::ostringstream what;
+            what << column.at(0, y) << " at (" << x << ", " << y << ") in the margin, "
+                 << std::chrono::duration_cast<milliseconds>(Clock::now() - key).count() << " ms after the key, "
+                 << drawings << " drawings after it";
+            seen = what.str();
+            // Kept for the failure's shots, if it still shows.
+            Shot whole;
+            screenshot(d, w, whole);
+        }
+        drawings += drawings_since_last_look(frames);
+        return seen || (drawings >= CORNER_WATCH_DRAWINGS && Clock::now() - key >= CORNER_WATCH_LEAST);
+    });
+    if (seen) return ::testing::AssertionFailure() << "a frame in the tile's corner: " << *seen;
+    if (!watched)
+        return ::testing::AssertionFailure() << "only " << drawings << " drawings in " << TILE_DEADLINE.count()
+                                             << " ms after the key, " << looks << " looks at the margin";
+    return ::testing::AssertionSuccess() << drawings << " drawings, " << looks << " looks";
+}
+
+class TiledOnX11Desktop : public OnX11Desktop {
+protected:
+    void TearDown() override {
+        stop_watching_frames(frames);
+        OnX11Desktop::TearDown();
+    }
+    FrameWatch frames;
+};
 
 // i3 keeps a tiled window at its tile's size, whatever size the game asks for.
 TEST_P(TiledOnX11Desktop, TheTileShowsOneWholeFrameAfterEverySizeKey) {
@@ -250,7 +297,13 @@ TEST_P(TiledOnX11Desktop, TheTileShowsOneWholeFrameAfterEverySizeKey) {
         const Board& board = BOARDS[i];
         SCOPED_TRACE(std::string("step ") + std::to_string(i) + ", key " + board.key);
         if (i > 0) {
+            const Board& before = BOARDS[i - 1];
+            const int32_t margin = std::min(centred_place(before.layout_w, before.layout_h, tile_w, tile_h).x,
+                                            centred_place(board.layout_w, board.layout_h, tile_w, tile_h).x);
+            ASSERT_TRUE(watch_frames(display(), window, frames));
+            const Clock::time_point key = Clock::now();
             ASSERT_NO_FATAL_FAILURE(press(board.key));
+            EXPECT_TRUE(no_frame_in_the_corner(display(), window, frames, key, margin / 2, tile_h));
         }
         ::testing::AssertionResult whole = ::testing::AssertionFailure() << "no shot";
         wait_until(TILE_DEADLINE, [&] {

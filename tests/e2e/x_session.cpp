@@ -202,16 +202,14 @@ std::string unserved_display() {
 // A window that vanishes between two requests must not end the test process.
 static int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
-// Xvfb writes its display number to the descriptor once it accepts clients.
-bool start_x_server(XServer& server, const std::string& screen, const std::vector<std::string>& options) {
-    server.folder = make_temp_folder();
+// The server writes its display number to the descriptor once it accepts clients.
+static bool start_server_process(XServer& server, const std::string& program, const std::vector<std::string>& options,
+                                 const char* name) {
     int ready[2];
     if (pipe(ready) != 0) return false;
-    const std::string ready_fd = std::to_string(ready[1]);
-    std::vector<std::string> argv = {
-        "Xvfb", "-displayfd", ready_fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+    std::vector<std::string> argv = {program, "-displayfd", std::to_string(ready[1])};
     argv.insert(argv.end(), options.begin(), options.end());
-    server.process = start_child_closing(argv, {}, server.folder, "xvfb", ready[0]);
+    server.process = start_child_closing(argv, {}, server.folder, name, ready[0]);
     close(ready[1]);
     std::string number;
     const bool announced = server.process.pid > 0 && wait_until(milliseconds(10000), [&] {
@@ -229,6 +227,99 @@ bool start_x_server(XServer& server, const std::string& screen, const std::vecto
     XSetErrorHandler(ignore_x_error);
     server.connection = XOpenDisplay(server.display.c_str());
     return server.connection != nullptr;
+}
+
+bool start_x_server(XServer& server, const std::string& screen, const std::vector<std::string>& options) {
+    server.folder = make_temp_folder();
+    std::vector<std::string> all = {"-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+    all.insert(all.end(), options.begin(), options.end());
+    return start_server_process(server, "Xvfb", all, "xvfb");
+}
+
+// A mode of the monitor's size that the dummy driver's clock allows (300 MHz at most, so a large
+// one refreshes less often), its blanking not one that Xorg takes for reduced blanking, which
+// the dummy monitor would refuse.
+static std::string modeline(const std::string& name, const Monitor& m) {
+    const int32_t h_total = m.width + 200;
+    const int32_t v_total = m.height + 40;
+    const int32_t hz = static_cast<int64_t>(h_total) * v_total * 60 <= 300'000'000 ? 60 : 30;
+    std::ostringstream line;
+    line << "    Modeline \"" << name << "\" " << static_cast<double>(h_total) * v_total * hz / 1e6 << " " << m.width
+         << " " << m.width + 40 << " " << m.width + 120 << " " << h_total << " " << m.height << " " << m.height + 5
+         << " " << m.height + 10 << " " << v_total << " +hsync +vsync\n";
+    return line.str();
+}
+
+bool start_x_server_of_monitors(XServer& server, const std::vector<Monitor>& monitors) {
+    server.folder = make_temp_folder();
+    if (geteuid() != 0 || monitors.empty()) return false;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::string modes;
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        width += monitors[i].width;
+        height = std::max(height, monitors[i].height);
+        modes += modeline("monitor" + std::to_string(i), monitors[i]);
+    }
+    // No input devices of the machine's: xdotool's keys come through XTEST.
+    const std::string config = server.folder + "/xorg.conf";
+    std::ofstream(config) << "Section \"ServerFlags\"\n"
+                             "    Option \"AutoAddDevices\" \"false\"\n"
+                             "    Option \"AutoEnableDevices\" \"false\"\n"
+                             "EndSection\n"
+                             "Section \"Device\"\n"
+                             "    Identifier \"card\"\n"
+                             "    Driver \"dummy\"\n"
+                             "    VideoRam "
+                          << static_cast<int64_t>(width) * height * 4 / 1024 + 1024
+                          << "\n"
+                             "EndSection\n"
+                             "Section \"Monitor\"\n"
+                             "    Identifier \"monitor\"\n"
+                             "    HorizSync 5.0-1000.0\n"
+                             "    VertRefresh 5.0-200.0\n"
+                          << modes
+                          << "EndSection\n"
+                             "Section \"Screen\"\n"
+                             "    Identifier \"screen\"\n"
+                             "    Device \"card\"\n"
+                             "    Monitor \"monitor\"\n"
+                             "    DefaultDepth 24\n"
+                             "    SubSection \"Display\"\n"
+                             "        Depth 24\n"
+                             "        Virtual "
+                          << width << " " << height
+                          << "\n"
+                             "    EndSubSection\n"
+                             "EndSection\n";
+    // On the console's own virtual terminal, never switching to one.
+    if (!start_server_process(server,
+                              "Xorg",
+                              {"-config",
+                               config,
+                               "-logfile",
+                               server.folder + "/xorg.log",
+                               "-nolisten",
+                               "tcp",
+                               "-noreset",
+                               "-sharevts",
+                               "-novtswitch"},
+                              "xorg"))
+        return false;
+    // The dummy driver's outputs past the first are disconnected, with no modes, until one is set.
+    const EnvEdits env = {{"DISPLAY", server.display}};
+    std::vector<std::string> layout = {"xrandr"};
+    int32_t x = 0;
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        const std::string output = "DUMMY" + std::to_string(i);
+        const std::string mode = "monitor" + std::to_string(i);
+        if (i > 0 && run_command({"xrandr", "--addmode", output, mode}, env, milliseconds(10000)) != 0) return false;
+        layout.insert(layout.end(), {"--output", output, "--mode", mode, "--pos", std::to_string(x) + "x0"});
+        x += monitors[i].width;
+    }
+    // A client hears of an output connected so only once one has asked the server to look at its
+    // outputs again, as a plain xrandr does; SDL does not ask.
+    return run_command(layout, env, milliseconds(10000)) == 0 && run_command({"xrandr"}, env, milliseconds(10000)) == 0;
 }
 
 void stop_x_server(XServer& server) {
@@ -403,9 +494,8 @@ static int32_t shift_of(unsigned long mask) {
     return shift;
 }
 
-// The window's top-left width x height pixels.
-static bool grab(Display* d, Window w, int32_t width, int32_t height, Shot& shot) {
-    XImage* image = XGetImage(d, w, 0, 0, width, height, AllPlanes, ZPixmap);
+bool screenshot_of_part(Display* d, Window w, int32_t left, int32_t top, int32_t width, int32_t height, Shot& shot) {
+    XImage* image = XGetImage(d, w, left, top, width, height, AllPlanes, ZPixmap);
     if (image == nullptr) return false;
     const int32_t r_shift = shift_of(image->red_mask);
     const int32_t g_shift = shift_of(image->green_mask);
@@ -429,7 +519,7 @@ static bool grab(Display* d, Window w, int32_t width, int32_t height, Shot& shot
 bool screenshot(Display* d, Window w, Shot& shot) {
     int32_t width = 0;
     int32_t height = 0;
-    if (!window_size(d, w, width, height) || !grab(d, w, width, height, shot)) return false;
+    if (!window_size(d, w, width, height) || !screenshot_of_part(d, w, 0, 0, width, height, shot)) return false;
     keep_shot(shot, "x11");
     return true;
 }
@@ -482,7 +572,8 @@ bool shows_the_game(Display* d, Window w) {
     int32_t width = 0;
     int32_t height = 0;
     Shot shot;
-    if (!window_size(d, w, width, height) || width < CORNER || height < CORNER || !grab(d, w, CORNER, CORNER, shot))
+    if (!window_size(d, w, width, height) || width < CORNER || height < CORNER ||
+        !screenshot_of_part(d, w, 0, 0, CORNER, CORNER, shot))
         return false;
     for (int32_t y = 0; y < CORNER; ++y) {
         for (int32_t x = 0; x < CORNER; ++x) {

@@ -87,6 +87,15 @@ std::string unserved_display();
 // screen is Xvfb's WIDTHxHEIGHTxDEPTH; options go to Xvfb as they are (-dpi 100, say).
 bool start_x_server(XServer& server, const std::string& screen = "1280x1024x24",
                     const std::vector<std::string>& options = {});
+// A monitor of an X server of several, side by side from the left, tops aligned.
+struct Monitor {
+    int32_t width;
+    int32_t height;
+};
+// Xorg on its dummy video driver, one output per monitor in one screen: SDL sees each as a
+// display of its own, where Xvfb has one output whatever RandR monitors it is given. Root only:
+// Xorg reads a configuration of the caller's own for root alone. Stopped as any X server.
+bool start_x_server_of_monitors(XServer& server, const std::vector<Monitor>& monitors);
 void stop_x_server(XServer& server);
 
 // Openbox on the server, ready once it handles every window that is mapped from then on.
@@ -155,4 +164,7 @@ bool frame_extents(Display* d, Window w, FrameExtents& extents);
 bool window_manager_caught_up(Display* d, milliseconds deadline);
 std::optional<std::string> utf8_property(Display* d, Window w, const char* name);
 bool screenshot(Display* d, Window w, Shot& shot);
+// Only the window's width x height pixels from (left, top): quick enough to take between two
+// frames. Not kept for a failure's shots.
+bool screenshot_of_part(Display* d, Window w, int32_t left, int32_t top, int32_t width, int32_t height, Shot& shot);
 void ask_window_to_close(Display* d, Window w);
