@@ -3,6 +3,7 @@
 #include "app/keyboard.h"
 #include "desktop/frame_fit.h"
 #include "desktop/sight.h"
+#include "desktop/window_fit.h"
 #include "game/game.h"
 
 // On a real return the configure may come before the keyboard, whose own focus event SDL then
@@ -23,6 +24,7 @@ static void handle_window_event(App& app, const SDL_WindowEvent& event) {
     // be a visible one on a slow machine, and its last frame no longer fits it.
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         fit_renderer_to_window(app);
+        take_compositor_size_while_held(app);
         back_in_view(app.sight.presents);
         break;
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:

@@ -129,6 +129,16 @@ static bool compositor_holds_window_size(const App& app) {
     return off_by_more_than_rounding(w, app.size.asked.w) || off_by_more_than_rounding(h, app.size.asked.h);
 }
 
+// SDL 2's Wayland driver takes a tile's size for a fixed-size window's own, and when the window
+// floats again (sway's floating toggle, its scratchpad) it keeps that size and ignores the one the
+// compositor gives: only a resizable window takes it. So while the compositor holds the window
+// at a size of its own, SDL is told the window may be resized, and the window is fixed again
+// once it is back at the size asked for. SDL 3 never takes a tile's size for a fixed window's.
+void take_compositor_size_while_held(App& app) {
+    if (!on_wayland()) return;
+    SDL_SetWindowResizable(app.window, compositor_holds_window_size(app) ? SDL_TRUE : SDL_FALSE);
+}
+
 static WindowSize fit_to_window_display(const App& app, const WindowBorders& borders) {
     return fit_to_room(app, room_on(SDL_GetWindowDisplayIndex(app.window), borders));
 }

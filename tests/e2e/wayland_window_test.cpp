@@ -3,6 +3,8 @@
 // keys from wtype, geometry from swaymsg, pixels from grim.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <signal.h>
 
 #include <algorithm>
@@ -28,6 +30,9 @@ const char* const TILED = "for_window [title=\"Quarantile\"] floating disable";
 
 constexpr int32_t BOARD_X = 12;
 constexpr int32_t BOARD_Y = 84;
+
+// sdl2-compat reports its releases as SDL 2.32.50 and later.
+constexpr uint8_t SDL2_COMPAT_FIRST_PATCH = 50;
 
 const milliseconds WINDOW_DEADLINE(15000);
 const milliseconds CHANGE_DEADLINE(8000);
@@ -396,6 +401,106 @@ TEST_F(WaylandLetterbox, TiledWindowKeepsTheFrameScaledAndCentredAfterEachSizeKe
         EXPECT_TRUE(frame_fills_window(l, true));
         ASSERT_NO_FATAL_FAILURE(still_runs_after(l.key));
     }
+    ASSERT_NO_FATAL_FAILURE(quit_with_escape());
+    EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);
+}
+
+// Sway takes a window out of its tile in two ways: the floating toggle, which gives it its own
+// size again, and the scratchpad, whose show gives it a size of sway's choosing (or, to a window
+// of a fixed size, that size). Either way the whole frame must be drawn in the window sway
+// gives, and nothing outside it: SDL 2 would keep the tile's size and draw past the window.
+class LeavingTheTile : public WaylandWindow {
+protected:
+    void tile_it() {
+        ASSERT_FALSE(window.floating) << "sway floated the window";
+        ASSERT_TRUE(window_becomes(OUTPUT_W, OUTPUT_H))
+            << "the tile is " << window.width << " x " << window.height << ", wanted the whole output";
+        EXPECT_TRUE(frame_fills_window(LAYOUTS[0], true));
+    }
+
+    bool floats_at_some_size() {
+        return wait_until(CHANGE_DEADLINE, [&] {
+            window = sway_window_of(session, game.pid);
+            return window.found && window.floating && window.width < OUTPUT_W;
+        });
+    }
+
+    // Sway's own colour, in every shot, just right of the window and just below it.
+    ::testing::AssertionResult nothing_drawn_outside() {
+        constexpr int32_t GAP = 8;
+        const SwayWindow whole = {true, false, 0, 0, OUTPUT_W, OUTPUT_H};
+        std::vector<Probe> points;
+        if (window.x + window.width + GAP < OUTPUT_W) {
+            points.push_back({"right of the window",
+                              (window.x + window.width + GAP) * OUTPUT_SCALE,
+                              (window.y + window.height / 2) * OUTPUT_SCALE,
+                              SWAY_BACKGROUND});
+        }
+        if (window.y + window.height + GAP < OUTPUT_H) {
+            points.push_back({"below the window",
+                              (window.x + window.width / 2) * OUTPUT_SCALE,
+                              (window.y + window.height + GAP) * OUTPUT_SCALE,
+                              SWAY_BACKGROUND});
+        }
+        if (points.empty()) return ::testing::AssertionFailure() << "the window fills the output";
+        Shot output;
+        for (int32_t i = 0; i < STEADY_SHOTS; ++i) {
+            if (!wayland_screenshot(session, whole, output)) return ::testing::AssertionFailure() << "no shot";
+            for (const Probe& p : points) {
+                if (!(output.at(p.x, p.y) == p.colour)) {
+                    return ::testing::AssertionFailure() << p.what << " at (" << p.x << ", " << p.y << ") is "
+                                                         << output.at(p.x, p.y) << ", wanted sway's " << p.colour;
+                }
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    std::string select() const { return "[pid=" + std::to_string(game.pid) + "]"; }
+
+    static constexpr Rgb SWAY_BACKGROUND = {63, 63, 63};
+};
+
+// Floated again, the window has the layout's size and is fixed at it: a board key resizes it.
+TEST_F(LeavingTheTile, FloatedAgainTheWindowDrawsAtItsOwnSize) {
+    ASSERT_NO_FATAL_FAILURE(start_game(FLOATING));
+    ASSERT_TRUE(window_becomes(LAYOUTS[0].window_w, LAYOUTS[0].window_h));
+    ASSERT_TRUE(sway_command(session, select() + " floating disable"));
+    window = sway_window_of(session, game.pid);
+    ASSERT_NO_FATAL_FAILURE(tile_it());
+    ASSERT_TRUE(sway_command(session, select() + " floating enable"));
+    for (const Layout& l : {LAYOUTS[0], LAYOUTS[1]}) {
+        SCOPED_TRACE(l.key ? l.key : "floated again");
+        if (l.key != nullptr) {
+            ASSERT_NO_FATAL_FAILURE(press(l.key));
+        }
+        EXPECT_TRUE(window_becomes(l.window_w, l.window_h))
+            << "the window is " << window.width << " x " << window.height;
+        EXPECT_TRUE(frame_fills_window(l));
+        EXPECT_EQ(shot.width, l.window_w * OUTPUT_SCALE) << "the surface is not the window's size";
+        EXPECT_TRUE(nothing_drawn_outside());
+    }
+    ASSERT_NO_FATAL_FAILURE(quit_with_escape());
+    EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);
+}
+
+// SDL 3 keeps a fixed-size window at its own size wherever it is, and sway 1.7 may put it in a
+// larger or smaller floating box: that is SDL 3's size, not the game's to change.
+bool keeps_fixed_size_windows_own_size() {
+    SDL_version loaded = {};
+    SDL_GetVersion(&loaded);
+    return loaded.major == 2 && loaded.patch >= SDL2_COMPAT_FIRST_PATCH;
+}
+
+TEST_F(LeavingTheTile, ShownFromTheScratchpadTheWindowDrawsInTheSizeSwayGives) {
+    if (keeps_fixed_size_windows_own_size()) GTEST_SKIP() << "sdl2-compat: SDL 3 keeps the window at its own size";
+    ASSERT_NO_FATAL_FAILURE(start_game(TILED));
+    ASSERT_NO_FATAL_FAILURE(tile_it());
+    ASSERT_TRUE(sway_command(session, select() + " move scratchpad"));
+    ASSERT_TRUE(sway_command(session, select() + " scratchpad show"));
+    ASSERT_TRUE(floats_at_some_size()) << "sway did not float the window out of its tile";
+    EXPECT_TRUE(frame_fills_window(LAYOUTS[0]));
+    EXPECT_TRUE(nothing_drawn_outside());
     ASSERT_NO_FATAL_FAILURE(quit_with_escape());
     EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);
 }
