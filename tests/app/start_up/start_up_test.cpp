@@ -58,9 +58,10 @@ const Calls REFIT_TITLE_BAR_20 =
     joined({HOLD, ROOM, {"SDL_SetWindowSize(window, 650, 748)", "SDL_SetWindowPosition(window, 180, 20)"}});
 const Calls REFIT_TITLE_BAR_30 =
     joined({HOLD, ROOM, {"SDL_SetWindowSize(window, 641, 738)", "SDL_SetWindowPosition(window, 180, 30)"}});
-// The pass after a resize drains the size change the window reports and refits the frame.
-const Calls DRAIN_SIZE_CHANGE = joined({{"SDL_PollEvent() stopped on an event"}, FIT});
-const Calls DRAIN_SHRINK = joined({{"SDL_PollEvent() stopped on an event"}, SHRUNK_FIT});
+// The pass after a resize drains the size change the window reports, refits the frame and
+// asks again whether a compositor holds the window's size.
+const Calls DRAIN_SIZE_CHANGE = joined({{"SDL_PollEvent() stopped on an event"}, FIT, HOLD});
+const Calls DRAIN_SHRINK = joined({{"SDL_PollEvent() stopped on an event"}, SHRUNK_FIT, HOLD});
 
 std::string listing(const Calls& calls) {
     std::string text;
