@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/keyboard.h"
 #include "app/layout.h"
+#include "desktop/display_lost.h"
 #include "desktop/frame_fit.h"
 #include "desktop/sight.h"
 #include "desktop/start_up_guards.h"
@@ -72,6 +73,7 @@ int run() {
     use_utf8_ctype();
     ask_for_native_pixel_density();
     if (!steer_past_unreachable_wayland()) return 1;
+    catch_lost_x11_display();
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
         report_init_failure();
         return 1;
@@ -115,10 +117,12 @@ int run() {
     uint32_t anchor = SDL_GetTicks();
     render_frame(app);
     while (!app.quit) run_pass(app, anchor, borders);
+    const bool lost = wayland_display_lost(app.window);
+    if (lost) say_display_lost();
 
     // The renderer frees its textures, the frame target among them.
     SDL_DestroyRenderer(app.renderer);
     SDL_DestroyWindow(app.window);
     SDL_Quit();
-    return 0;
+    return lost ? DISPLAY_LOST_STATUS : 0;
 }

@@ -405,6 +405,22 @@ TEST_F(WaylandLetterbox, TiledWindowKeepsTheFrameScaledAndCentredAfterEachSizeKe
     EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);
 }
 
+// A compositor that goes away is no quit: the game says so in one line of its own and ends with
+// status 1. SDL 3 says so too, in a line of its own before the game's.
+TEST_F(WaylandWindow, ACompositorThatGoesAwayEndsTheGameWithItsLineAndStatusOne) {
+    ASSERT_NO_FATAL_FAILURE(start_game(FLOATING));
+    ASSERT_TRUE(window_becomes(LAYOUTS[0].window_w, LAYOUTS[0].window_h));
+    stop_child(session.compositor);
+    ASSERT_TRUE(wait_for_exit(game, WINDOW_DEADLINE)) << "the game outlived its compositor";
+    EXPECT_EQ(exit_status(game), 1) << "wait status " << game.status;
+    const std::string err = read_file(game.err_path);
+    const std::string line = "Vorlune: display connection lost\n";
+    EXPECT_EQ(err.rfind(DRIVER_LINE, 0), 0u) << err;
+    EXPECT_TRUE(err.size() >= line.size() && err.compare(err.size() - line.size(), line.size(), line) == 0) << err;
+    EXPECT_EQ(err.find(line), err.size() - line.size()) << "said more than once: " << err;
+    EXPECT_EQ(read_file(game.out_path), "");
+}
+
 // Sway takes a window out of its tile in two ways: the floating toggle, which gives it its own
 // size again, and the scratchpad, whose show gives it a size of sway's choosing (or, to a window
 // of a fixed size, that size). Either way the whole frame must be drawn in the window sway
