@@ -68,11 +68,15 @@ SDL_Point keep_window_inside(const SDL_Rect& usable, const WindowBorders& border
     };
 }
 
+// An output SDL has not yet set up, or has lost track of, has no bounds, or empty ones.
+static bool measure_usable_area(const int display, SDL_Rect& area) {
+    area = SDL_Rect{};
+    return SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &area) == 0 && area.w > 0 && area.h > 0;
+}
+
 static SDL_Rect usable_area(const int display) {
-    SDL_Rect area = UNMEASURED_AREA;
-    if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &area) != 0 || area.w <= 0 || area.h <= 0)
-        return UNMEASURED_AREA;
-    return area;
+    SDL_Rect area = {};
+    return measure_usable_area(display, area) ? area : UNMEASURED_AREA;
 }
 
 // Zero until the window manager has said what it draws; some never do.
@@ -139,8 +143,13 @@ void take_compositor_size_while_held(App& app) {
     SDL_SetWindowResizable(app.window, compositor_holds_window_size(app) ? SDL_TRUE : SDL_FALSE);
 }
 
-static WindowSize fit_to_window_display(const App& app, const WindowBorders& borders) {
-    return fit_to_room(app, room_on(SDL_GetWindowDisplayIndex(app.window), borders));
+// A size fitted to a display nobody measured would be a guess: there the game asks for none,
+// and the window keeps the size it has, the frame fitted into it.
+static bool fit_to_window_display(const App& app, const WindowBorders& borders, WindowSize& size) {
+    SDL_Rect usable = {};
+    if (!measure_usable_area(SDL_GetWindowDisplayIndex(app.window), usable)) return false;
+    size = fit_to_room(app, allow_for_unseen_desktop(usable, borders, on_wayland()));
+    return true;
 }
 
 static void ask_for_window_size(App& app, const WindowSize& size) {
@@ -173,8 +182,9 @@ void follow_held_window_size(App& app, const uint32_t now) {
 // Sets the size even when unchanged, so that a press of the size in play also puts
 // back a window that something else resized.
 void fit_window_to_display(App& app, const WindowBorders& borders) {
-    if (compositor_holds_window_size(app)) return;
-    ask_for_window_size(app, fit_to_window_display(app, borders));
+    WindowSize size = {};
+    if (compositor_holds_window_size(app) || !fit_to_window_display(app, borders, size)) return;
+    ask_for_window_size(app, size);
     keep_window_on_screen(app, borders);
 }
 
@@ -185,8 +195,8 @@ void refit_on_new_borders(App& app, WindowBorders& known) {
     const WindowBorders now = window_borders(app);
     if (now == known) return;
     known = now;
-    if (compositor_holds_window_size(app)) return;
-    const WindowSize size = fit_to_window_display(app, now);
+    WindowSize size = {};
+    if (compositor_holds_window_size(app) || !fit_to_window_display(app, now, size)) return;
     if (size.w != app.size.asked.w || size.h != app.size.asked.h) ask_for_window_size(app, size);
     keep_window_on_screen(app, now);
 }

@@ -363,6 +363,10 @@ const char* __wrap_SDL_GetHint(const char* name) {
 }
 
 int __wrap_SDL_GetDisplayUsableBounds(int display, SDL_Rect* rect) {
+    if (script.usable_unmeasured) {
+        *rect = SDL_Rect{};
+        return 0;
+    }
     if (script.usable.w <= 0 || script.usable.h <= 0) return __real_SDL_GetDisplayUsableBounds(display, rect);
     *rect = script.usable;
     return 0;

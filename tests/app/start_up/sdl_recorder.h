@@ -45,6 +45,8 @@ struct SdlScript {
     const char* driver_asked_for = "dummy";
     // The usable area SDL_GetDisplayUsableBounds reports; empty leaves the dummy display's.
     SDL_Rect usable = {0, 0, 0, 0};
+    // Every display's usable area empty, as SDL reports an output it has not set up.
+    bool usable_unmeasured = false;
     bool window_fails = false;
     // Attempts of SDL_CreateRenderer that fail, counted from the first.
     int32_t renderer_failures = 0;

@@ -280,6 +280,29 @@ TEST(StartUp, TheCompositorsSizeIsKeptOnWaylandButARoundingIsNot) {
     }
 }
 
+// A board key on a display SDL cannot measure, as an output it has not yet set up: the game
+// asks for no size there, on any driver, and a measured one gets the one resize.
+TEST(StartUp, ADisplaySdlCannotMeasureIsAskedForNoSize) {
+    const struct {
+        const char* driver;
+        bool measured;
+    } cases[] = {{"wayland", false}, {"x11", false}, {"wayland", true}, {"x11", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.driver) + (c.measured ? ", measured" : ", unmeasured"));
+        SdlScript script;
+        script.driver_name = c.driver;
+        script.usable = ROOMY;
+        script.usable_unmeasured = !c.measured;
+        script.quit_after_frames = 2;
+        script.keys = {{1, SDLK_2, true}, {1, SDLK_2, false}};
+        const RunResult run = run_scripted(script);
+        int32_t resizes = 0;
+        for (const std::string& call : run.record.calls) resizes += call.rfind("SDL_SetWindowSize(window, ", 0) == 0;
+        EXPECT_EQ(resizes, c.measured ? 1 : 0) << "calls made:" << listing(run.record.calls);
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
 // Wayland scales the window itself, and a Wayland desktop that runs XWayland publishes its
 // scale for X11 clients too: read under any driver but x11, the window would be scaled twice.
 TEST(StartUp, TheDesktopScaleIsReadFromTheXServerOnlyUnderSdlsX11Driver) {
