@@ -441,7 +441,9 @@ protected:
         });
     }
 
-    // Sway's own colour, in every shot, just right of the window and just below it.
+    // Sway's own colour (grey on 1.7, black on 1.10), as the output's top-left corner shows it
+    // beside a window away from that corner, in every shot just right of the window and just
+    // below it.
     ::testing::AssertionResult nothing_drawn_outside() {
         constexpr int32_t GAP = 8;
         const SwayWindow whole = {true, false, 0, 0, OUTPUT_W, OUTPUT_H};
@@ -450,22 +452,28 @@ protected:
             points.push_back({"right of the window",
                               (window.x + window.width + GAP) * OUTPUT_SCALE,
                               (window.y + window.height / 2) * OUTPUT_SCALE,
-                              SWAY_BACKGROUND});
+                              Rgb{}});
         }
         if (window.y + window.height + GAP < OUTPUT_H) {
             points.push_back({"below the window",
                               (window.x + window.width / 2) * OUTPUT_SCALE,
                               (window.y + window.height + GAP) * OUTPUT_SCALE,
-                              SWAY_BACKGROUND});
+                              Rgb{}});
         }
-        if (points.empty()) return ::testing::AssertionFailure() << "the window fills the output";
+        if (points.empty() || window.x < GAP || window.y < GAP)
+            return ::testing::AssertionFailure() << "no room around the window";
         Shot output;
         for (int32_t i = 0; i < STEADY_SHOTS; ++i) {
             if (!wayland_screenshot(session, whole, output)) return ::testing::AssertionFailure() << "no shot";
+            const Rgb sways = output.at(0, 0);
+            for (const Rgb game_colour : {BACKGROUND, BOARD_BACKGROUND, BOARD_FRAME, GRID}) {
+                if (lit_or_dimmed(sways, game_colour))
+                    return ::testing::AssertionFailure() << "the output's corner shows the game's " << sways;
+            }
             for (const Probe& p : points) {
-                if (!(output.at(p.x, p.y) == p.colour)) {
+                if (!(output.at(p.x, p.y) == sways)) {
                     return ::testing::AssertionFailure() << p.what << " at (" << p.x << ", " << p.y << ") is "
-                                                         << output.at(p.x, p.y) << ", wanted sway's " << p.colour;
+                                                         << output.at(p.x, p.y) << ", wanted sway's " << sways;
                 }
             }
         }
@@ -473,8 +481,6 @@ protected:
     }
 
     std::string select() const { return "[pid=" + std::to_string(game.pid) + "]"; }
-
-    static constexpr Rgb SWAY_BACKGROUND = {63, 63, 63};
 };
 
 // Floated again, the window has the layout's size and is fixed at it: a board key resizes it.
