@@ -48,9 +48,9 @@ static void draw_timed_frame(App& app, const uint32_t now) {
     app.sight.presents.last_frame_ms = now;
 }
 
-// One clock reading serves the whole pass. A pass that does not draw (a window nobody sees)
-// waits for SDL's next event in place of the sleep; the event itself is left for the next
-// pass's drain, whose frame, if the window is shown again, follows at once.
+// One clock reading serves the whole pass. A pass that does not draw (a window nobody sees, or
+// one on no display) waits for SDL's next event in place of the sleep; the event itself is left
+// for the next pass's drain, whose frame, if the window is shown again, follows at once.
 static void run_pass(App& app, uint32_t& anchor, WindowBorders& borders) {
     drain_events(app);
     refit_on_new_borders(app, borders);
@@ -59,7 +59,7 @@ static void run_pass(App& app, uint32_t& anchor, WindowBorders& borders) {
     look_at_x11_window(app, now);
     repeat_held_keys(app, now);
     run_due_ticks(app, now, anchor);
-    if (!draws_this_pass(app, now)) {
+    if (!draws_this_pass(app, now) || !window_on_a_display(app)) {
         SDL_WaitEventTimeout(nullptr, HIDDEN_WAIT_MS);
         return;
     }

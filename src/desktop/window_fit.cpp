@@ -143,6 +143,8 @@ void take_compositor_size_while_held(App& app) {
     SDL_SetWindowResizable(app.window, compositor_holds_window_size(app) ? SDL_TRUE : SDL_FALSE);
 }
 
+bool window_on_a_display(const App& app) { return SDL_GetWindowDisplayIndex(app.window) >= 0; }
+
 // A size fitted to a display nobody measured would be a guess: there the game asks for none,
 // and the window keeps the size it has, the frame fitted into it.
 static bool fit_to_window_display(const App& app, const WindowBorders& borders, WindowSize& size) {

@@ -247,6 +247,7 @@ const char* __real_SDL_GetCurrentVideoDriver(void);
 SDL_Window* __real_SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags);
 void __real_SDL_SetWindowSize(SDL_Window* window, int w, int h);
 void __real_SDL_SetWindowPosition(SDL_Window* window, int x, int y);
+int __real_SDL_GetWindowDisplayIndex(SDL_Window* window);
 SDL_bool __real_SDL_SetHint(const char* name, const char* value);
 SDL_bool __real_SDL_SetHintWithPriority(const char* name, const char* value, SDL_HintPriority priority);
 int __real_SDL_GetDisplayUsableBounds(int display, SDL_Rect* rect);
@@ -370,6 +371,13 @@ int __wrap_SDL_GetDisplayUsableBounds(int display, SDL_Rect* rect) {
     if (script.usable.w <= 0 || script.usable.h <= 0) return __real_SDL_GetDisplayUsableBounds(display, rect);
     *rect = script.usable;
     return 0;
+}
+
+// Not recorded: the loop asks every pass.
+int __wrap_SDL_GetWindowDisplayIndex(SDL_Window* window) {
+    const bool gone = script.displayless_after_frames > 0 && frames >= script.displayless_after_frames &&
+                      waits < script.display_back_in_wait;
+    return gone ? -1 : __real_SDL_GetWindowDisplayIndex(window);
 }
 
 void __wrap_SDL_GetWindowSize(SDL_Window* window, int* w, int* h) {

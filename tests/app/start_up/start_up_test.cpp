@@ -158,6 +158,12 @@ const StartUpCase StartUpCases[] = {
      joined({OPENED, TARGET, FIT, FIRST_FRAME, PASS, HIDDEN_PASS, HIDDEN_PASS, PASS, PASS, SHUT_DOWN}),
      0,
      DRIVER_LINE},
+    // SDL 2's Wayland swap reads the refresh of the window's display: a present there would crash.
+    {"a window on no display is not drawn but waits for events, and is drawn once it has one again",
+     SdlScript{.quit_after_frames = 3, .displayless_after_frames = 2, .display_back_in_wait = 2},
+     joined({OPENED, TARGET, FIT, FIRST_FRAME, PASS, HIDDEN_PASS, HIDDEN_PASS, PASS, PASS, SHUT_DOWN}),
+     0,
+     DRIVER_LINE},
     // The decorations are reported from the second pass on, and change in the fourth.
     {"decorations refit the window in the pass that first finds them, and again only when they change",
      SdlScript{.borders = {{2, 20, 0, 0, 0}, {4, 30, 0, 0, 0}}, .quit_after_frames = 6},
