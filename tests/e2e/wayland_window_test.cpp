@@ -180,8 +180,8 @@ protected:
 
     // A session of its own for every game: once any other wtype has come and gone,
     // the seat has no keymap to give a new client.
-    void start_game(const char* window_rule, const EnvEdits& more = {}) {
-        ASSERT_EQ(start_wayland_session(session, window_rule), "");
+    void start_game(const char* window_rule, const EnvEdits& more = {}, int32_t outputs = 1) {
+        ASSERT_EQ(start_wayland_session(session, window_rule, outputs), "");
         EnvEdits edits = wayland_client_env(session);
         // In a sanitizer build, the system's graphics libraries keep allocations that
         // SDL_Quit does not return; the game itself allocates nothing.
@@ -419,6 +419,44 @@ TEST_F(WaylandWindow, ACompositorThatGoesAwayEndsTheGameWithItsLineAndStatusOne)
     EXPECT_TRUE(err.size() >= line.size() && err.compare(err.size() - line.size(), line.size(), line) == 0) << err;
     EXPECT_EQ(err.find(line), err.size() - line.size()) << "said more than once: " << err;
     EXPECT_EQ(read_file(game.out_path), "");
+}
+
+// Screens plugged in and out never end the game: beside the game's output of scale 2 there is
+// one of scale 1; the game's own is unplugged, so that the window moves to the other; a new
+// output of scale 2 is plugged in and the window moved there. On each the whole frame is drawn
+// in the window at the output's density, and a board key resizes it. Sway 1.8 and later can
+// unplug a headless output.
+TEST_F(WaylandWindow, ScreensPluggedInAndOutNeverEndTheGame) {
+    ASSERT_NO_FATAL_FAILURE(start_game(FLOATING, {}, 2));
+    ASSERT_TRUE(window_becomes(LAYOUTS[0].window_w, LAYOUTS[0].window_h));
+    const std::string game_window = "[pid=" + std::to_string(game.pid) + "]";
+    if (!sway_command(session, "output HEADLESS-1 unplug")) GTEST_SKIP() << "this sway cannot unplug an output";
+    const struct {
+        const char* where;
+        int32_t scale;
+        const Layout& layout;
+    } steps[] = {{"moved to the output left", 1, LAYOUTS[1]}, {"moved to a new output", OUTPUT_SCALE, LAYOUTS[2]}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.where);
+        if (step.scale == OUTPUT_SCALE) {
+            ASSERT_TRUE(sway_command(session, "create_output"));
+            ASSERT_TRUE(sway_command(session,
+                                     "output HEADLESS-3 mode " + std::to_string(OUTPUT_W * OUTPUT_SCALE) + "x" +
+                                         std::to_string(OUTPUT_H * OUTPUT_SCALE) + " scale " +
+                                         std::to_string(OUTPUT_SCALE)));
+            ASSERT_TRUE(sway_command(session, game_window + " move to output HEADLESS-3"));
+            ASSERT_TRUE(sway_command(session, game_window + " focus"));
+        }
+        ASSERT_NO_FATAL_FAILURE(still_runs_after(step.where));
+        ASSERT_NO_FATAL_FAILURE(press(step.layout.key));
+        EXPECT_TRUE(window_becomes(step.layout.window_w, step.layout.window_h))
+            << "the window is " << window.width << " x " << window.height;
+        EXPECT_TRUE(frame_fills_window(step.layout));
+        EXPECT_EQ(shot.width, step.layout.window_w * step.scale) << "not drawn at the output's density";
+        ASSERT_NO_FATAL_FAILURE(still_runs_after(step.layout.key));
+    }
+    ASSERT_NO_FATAL_FAILURE(quit_with_escape());
+    EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);
 }
 
 // Sway takes a window out of its tile in two ways: the floating toggle, which gives it its own
