@@ -307,6 +307,8 @@ static bool find_window(const Json& node, pid_t pid, SwayWindow& window) {
         if (rect == nullptr || content == nullptr) return false;
         window.found = true;
         window.floating = type == "floating_con";
+        const Json* const focused = node.member("focused");
+        window.focused = focused != nullptr && focused->kind == Json::BOOLEAN && focused->boolean;
         window.x = rect->integer("x") + content->integer("x");
         window.y = rect->integer("y") + content->integer("y");
         window.width = content->integer("width");

@@ -54,6 +54,7 @@ EnvEdits wayland_client_env(const WaylandSession& session);
 struct SwayWindow {
     bool found = false;
     bool floating = false;
+    bool focused = false;
     int32_t x = 0;
     int32_t y = 0;
     int32_t width = 0;

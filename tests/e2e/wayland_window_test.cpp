@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <ctime>
 #include <ostream>
 #include <sstream>
 #include <thread>
@@ -33,6 +34,15 @@ constexpr int32_t BOARD_Y = 84;
 
 // sdl2-compat reports its releases as SDL 2.32.50 and later.
 constexpr uint8_t SDL2_COMPAT_FIRST_PATCH = 50;
+
+// SDL 3 keeps a fixed-size window at its own size wherever it is: in a tile of any size, and in
+// a floating box of sway 1.7's choosing larger or smaller than it. That is SDL 3's size, not the
+// game's to change.
+bool keeps_fixed_size_windows_own_size() {
+    SDL_version loaded = {};
+    SDL_GetVersion(&loaded);
+    return loaded.major == 2 && loaded.patch >= SDL2_COMPAT_FIRST_PATCH;
+}
 
 const milliseconds WINDOW_DEADLINE(15000);
 const milliseconds CHANGE_DEADLINE(8000);
@@ -484,7 +494,10 @@ protected:
     // below it.
     ::testing::AssertionResult nothing_drawn_outside() {
         constexpr int32_t GAP = 8;
-        const SwayWindow whole = {true, false, 0, 0, OUTPUT_W, OUTPUT_H};
+        SwayWindow whole;
+        whole.found = true;
+        whole.width = OUTPUT_W;
+        whole.height = OUTPUT_H;
         std::vector<Probe> points;
         if (window.x + window.width + GAP < OUTPUT_W) {
             points.push_back({"right of the window",
@@ -544,14 +557,6 @@ TEST_F(LeavingTheTile, FloatedAgainTheWindowDrawsAtItsOwnSize) {
     EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);
 }
 
-// SDL 3 keeps a fixed-size window at its own size wherever it is, and sway 1.7 may put it in a
-// larger or smaller floating box: that is SDL 3's size, not the game's to change.
-bool keeps_fixed_size_windows_own_size() {
-    SDL_version loaded = {};
-    SDL_GetVersion(&loaded);
-    return loaded.major == 2 && loaded.patch >= SDL2_COMPAT_FIRST_PATCH;
-}
-
 TEST_F(LeavingTheTile, ShownFromTheScratchpadTheWindowDrawsInTheSizeSwayGives) {
     if (keeps_fixed_size_windows_own_size()) GTEST_SKIP() << "sdl2-compat: SDL 3 keeps the window at its own size";
     ASSERT_NO_FATAL_FAILURE(start_game(TILED));
@@ -563,6 +568,96 @@ TEST_F(LeavingTheTile, ShownFromTheScratchpadTheWindowDrawsInTheSizeSwayGives) {
     EXPECT_TRUE(nothing_drawn_outside());
     ASSERT_NO_FATAL_FAILURE(quit_with_escape());
     EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);
+}
+
+// A visible window judged unseen, as a slow machine's presents make it: each of the game's
+// presents is held past the frame-callback wait SDL gives at 60 Hz, and the player, having
+// paused, went to the game in the tile beside it. Each resize of its tile must be followed by a
+// frame within a second, not at the next of the rare frames an unseen window draws (one in
+// three seconds: two resizes in a row pass that way one time in nine).
+class SlowPresents : public WaylandWindow {
+protected:
+    void TearDown() override {
+        stop_child(other);
+        WaylandWindow::TearDown();
+        remove_folder(folder);
+    }
+
+    static int64_t now_ns() {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+
+    // When the last present began, by the game's own log (present_times.cpp); 0 before any.
+    int64_t last_present_ns() const {
+        std::istringstream lines(read_file(log_path));
+        int64_t start = 0;
+        int64_t took_us = 0;
+        int64_t last = 0;
+        while (lines >> start >> took_us) last = std::max(last, start);
+        return last;
+    }
+
+    // Before any key is typed (see start_game).
+    void open_beside() {
+        EnvEdits edits = wayland_client_env(session);
+        edits.insert(edits.end(), {{"SDL_VIDEODRIVER", "wayland"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+        other = start_child({"setpriv", "--pdeathsig", "TERM", QUARANTILE_BINARY}, edits, session.folder, "other");
+        ASSERT_GT(other.pid, 0);
+        ASSERT_TRUE(wait_until(WINDOW_DEADLINE, [&] { return sway_window_of(session, other.pid).found; }))
+            << "no window for the other game";
+    }
+
+    bool tile_width_changes_from(int32_t width) {
+        return wait_until(CHANGE_DEADLINE, [&] {
+            window = sway_window_of(session, game.pid);
+            return window.found && window.width != width;
+        });
+    }
+
+    static std::string select(const Child& child) { return "[pid=" + std::to_string(child.pid) + "]"; }
+
+    std::string folder;
+    std::string log_path;
+    Child other;
+};
+
+TEST_F(SlowPresents, ATileResizedWhileJudgedUnseenIsDrawnAtOnce) {
+    if (keeps_fixed_size_windows_own_size()) GTEST_SKIP() << "sdl2-compat: SDL 3 keeps the window's size in a tile";
+    constexpr const char* HELD_MS = "60";
+    const milliseconds judged(1000);
+    folder = make_temp_folder();
+    ASSERT_FALSE(folder.empty());
+    log_path = folder + "/presents";
+    ASSERT_NO_FATAL_FAILURE(start_game(TILED,
+                                       {{"LD_PRELOAD", PRESENT_TIMES_LIBRARY},
+                                        {"QUARANTILE_PRESENT_TIMES", log_path},
+                                        {"QUARANTILE_PRESENT_DELAY_MS", HELD_MS},
+                                        {"ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0"}}));
+    ASSERT_TRUE(window_becomes(OUTPUT_W, OUTPUT_H));
+    ASSERT_NO_FATAL_FAILURE(open_beside());
+    ASSERT_TRUE(tile_width_changes_from(OUTPUT_W)) << "the tile is " << window.width << " wide";
+    ASSERT_TRUE(sway_command(session, select(game) + " focus"));
+    ASSERT_NO_FATAL_FAILURE(press("p"));
+    ASSERT_TRUE(sway_command(session, select(other) + " focus"));
+    for (const char* resize : {"resize shrink width 200 px", "resize grow width 300 px"}) {
+        SCOPED_TRACE(resize);
+        const bool unseen = wait_until(CHANGE_DEADLINE, [&] {
+            const int64_t last = last_present_ns();
+            return last > 0 && now_ns() - last >= std::chrono::nanoseconds(judged).count();
+        });
+        ASSERT_TRUE(unseen) << "the game was never judged unseen: it kept presenting";
+        const int64_t before = now_ns();
+        const int32_t width = window.width;
+        ASSERT_TRUE(sway_command(session, select(game) + " " + resize));
+        ASSERT_TRUE(tile_width_changes_from(width)) << "the tile stays " << window.width << " wide";
+        EXPECT_TRUE(wait_until(milliseconds(1000), [&] { return last_present_ns() > before; }))
+            << "no frame within a second of the tile's resize";
+        EXPECT_TRUE(frame_fills_window(LAYOUTS[0], true));
+        EXPECT_FALSE(sway_window_of(session, game.pid).focused) << "the resize focused the game";
+        ASSERT_NO_FATAL_FAILURE(still_runs_after(resize));
+    }
 }
 
 // The player leaves the window and comes back: the game pauses as P pauses it, the piece stays
