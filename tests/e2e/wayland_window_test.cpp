@@ -193,10 +193,11 @@ protected:
     void start_game(const char* window_rule, const EnvEdits& more = {}, int32_t outputs = 1) {
         ASSERT_EQ(start_wayland_session(session, window_rule, outputs), "");
         EnvEdits edits = wayland_client_env(session);
+        // The case's own come first: of two edits of a name, the game reads the first.
+        edits.insert(edits.end(), more.begin(), more.end());
         // In a sanitizer build, the system's graphics libraries keep allocations that
         // SDL_Quit does not return; the game itself allocates nothing.
         edits.insert(edits.end(), {{"SDL_VIDEODRIVER", "wayland"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
-        edits.insert(edits.end(), more.begin(), more.end());
         game = start_child({"setpriv", "--pdeathsig", "TERM", QUARANTILE_BINARY}, edits, session.folder, "game");
         ASSERT_GT(game.pid, 0) << "could not start " << QUARANTILE_BINARY;
         ASSERT_TRUE(wait_until(WINDOW_DEADLINE,
@@ -634,6 +635,7 @@ TEST_F(SlowPresents, ATileResizedWhileJudgedUnseenIsDrawnAtOnce) {
                                        {{"LD_PRELOAD", PRESENT_TIMES_LIBRARY},
                                         {"QUARANTILE_PRESENT_TIMES", log_path},
                                         {"QUARANTILE_PRESENT_DELAY_MS", HELD_MS},
+                                        // preloaded before the sanitizer's runtime
                                         {"ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0"}}));
     ASSERT_TRUE(window_becomes(OUTPUT_W, OUTPUT_H));
     ASSERT_NO_FATAL_FAILURE(open_beside());
