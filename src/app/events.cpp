@@ -20,13 +20,18 @@ static void in_front_of_player(App& app) {
 
 static void handle_window_event(App& app, const SDL_WindowEvent& event) {
     switch (event.event) {
+    // A new size, display or scale is drawn at once: a window judged unseen by its presents may
+    // be a visible one on a slow machine, and its last frame no longer fits it.
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         note_size_taken(app);
         fit_renderer_to_window(app);
+        take_compositor_size_while_held(app);
+        back_in_view(app.sight.presents);
         break;
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
         fit_renderer_to_window(app);
         watch_display_refresh(app);
+        back_in_view(app.sight.presents);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
         app.sight.unfocused = 1;

@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/keyboard.h"
 #include "app/layout.h"
+#include "desktop/display_lost.h"
 #include "desktop/frame_fit.h"
 #include "desktop/sight.h"
 #include "desktop/start_up_guards.h"
@@ -52,9 +53,9 @@ static void draw_timed_frame(App& app, const uint32_t now) {
     app.sight.presents.last_frame_ms = now;
 }
 
-// One clock reading serves the whole pass. A pass that does not draw (a window nobody sees)
-// waits for SDL's next event in place of the sleep; the event itself is left for the next
-// pass's drain, whose frame, if the window is shown again, follows at once.
+// One clock reading serves the whole pass. A pass that does not draw (a window nobody sees, or
+// one on no display) waits for SDL's next event in place of the sleep; the event itself is left
+// for the next pass's drain, whose frame, if the window is shown again, follows at once.
 static void run_pass(App& app, uint32_t& anchor, WindowBorders& borders) {
     drain_events(app);
     refit_on_new_borders(app, borders);
@@ -68,7 +69,7 @@ static void run_pass(App& app, uint32_t& anchor, WindowBorders& borders) {
         SDL_Delay(LOOP_SLEEP_MS);
         return;
     }
-    if (!draws_this_pass(app, now)) {
+    if (!draws_this_pass(app, now) || !window_on_a_display(app)) {
         // An answer the X server owes is taken soon after it comes, as a drawing pass would.
         SDL_WaitEventTimeout(
             nullptr, x11_replies_awaited(app.sight.x11, now) ? static_cast<int>(LOOP_SLEEP_MS) : HIDDEN_WAIT_MS);
@@ -84,6 +85,7 @@ int run() {
     use_utf8_ctype();
     ask_for_native_pixel_density();
     if (!steer_past_unreachable_wayland()) return 1;
+    catch_lost_x11_display();
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
         report_init_failure();
         return 1;
@@ -128,11 +130,13 @@ int run() {
     uint32_t anchor = SDL_GetTicks();
     render_frame(app);
     while (!app.quit) run_pass(app, anchor, borders);
+    const bool lost = wayland_display_lost(app.window);
+    if (lost) say_display_lost();
 
     close_x11_window_watch(app.sight.x11);
     // The renderer frees its textures, the frame target among them.
     SDL_DestroyRenderer(app.renderer);
     SDL_DestroyWindow(app.window);
     SDL_Quit();
-    return 0;
+    return lost ? DISPLAY_LOST_STATUS : 0;
 }

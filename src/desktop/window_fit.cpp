@@ -68,11 +68,15 @@ SDL_Point keep_window_inside(const SDL_Rect& usable, const WindowBorders& border
     };
 }
 
+// An output SDL has not yet set up, or has lost track of, has no bounds, or empty ones.
+static bool measure_usable_area(const int display, SDL_Rect& area) {
+    area = SDL_Rect{};
+    return SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &area) == 0 && area.w > 0 && area.h > 0;
+}
+
 static SDL_Rect usable_area(const int display) {
-    SDL_Rect area = UNMEASURED_AREA;
-    if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &area) != 0 || area.w <= 0 || area.h <= 0)
-        return UNMEASURED_AREA;
-    return area;
+    SDL_Rect area = {};
+    return measure_usable_area(display, area) ? area : UNMEASURED_AREA;
 }
 
 // Zero until the window manager has said what it draws; some never do.
@@ -133,6 +137,27 @@ static bool compositor_holds_window_size(const App& app) {
     return off_by_more_than_rounding(w, app.size.asked.w) || off_by_more_than_rounding(h, app.size.asked.h);
 }
 
+// SDL 2's Wayland driver takes a tile's size for a fixed-size window's own, and when the window
+// floats again (sway's floating toggle, its scratchpad) it keeps that size and ignores the one the
+// compositor gives: only a resizable window takes it. So while the compositor holds the window
+// at a size of its own, SDL is told the window may be resized, and the window is fixed again
+// once it is back at the size asked for. SDL 3 never takes a tile's size for a fixed window's.
+void take_compositor_size_while_held(App& app) {
+    if (!on_wayland()) return;
+    SDL_SetWindowResizable(app.window, compositor_holds_window_size(app) ? SDL_TRUE : SDL_FALSE);
+}
+
+bool window_on_a_display(const App& app) { return SDL_GetWindowDisplayIndex(app.window) >= 0; }
+
+// A size fitted to a display nobody measured would be a guess: there the game asks for none,
+// and the window keeps the size it has, the frame fitted into it.
+static bool fit_to_display(const App& app, const int display, const WindowBorders& borders, WindowSize& size) {
+    SDL_Rect usable = {};
+    if (!measure_usable_area(display, usable)) return false;
+    size = fit_to_room(app, allow_for_unseen_desktop(usable, borders, on_wayland()));
+    return true;
+}
+
 static void ask_for_window_size(App& app, const WindowSize& size) {
     SDL_SetWindowSize(app.window, size.w, size.h);
     app.size.asked = size;
@@ -185,7 +210,9 @@ bool frame_waits_for_size(const App& app, const uint32_t now) {
 void fit_window_to_display(App& app, const WindowBorders& borders) {
     if (compositor_holds_window_size(app)) return;
     const int display = SDL_GetWindowDisplayIndex(app.window);
-    ask_for_window_size(app, fit_to_room(app, room_on(display, borders)));
+    WindowSize size = {};
+    if (!fit_to_display(app, display, borders, size)) return;
+    ask_for_window_size(app, size);
     keep_window_on(app, display, borders);
 }
 
@@ -198,7 +225,8 @@ void refit_on_new_borders(App& app, WindowBorders& known) {
     known = now;
     if (compositor_holds_window_size(app)) return;
     const int display = SDL_GetWindowDisplayIndex(app.window);
-    const WindowSize size = fit_to_room(app, room_on(display, now));
+    WindowSize size = {};
+    if (!fit_to_display(app, display, now, size)) return;
     if (size.w != app.size.asked.w || size.h != app.size.asked.h) ask_for_window_size(app, size);
     keep_window_on(app, display, now);
 }

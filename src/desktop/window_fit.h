@@ -38,6 +38,11 @@ WindowBorders window_borders(const App& app);
 WindowSize first_window_size(const App& app);
 void keep_window_on_screen(App& app, const WindowBorders& borders);
 void fit_window_to_display(App& app, const WindowBorders& borders);
+// SDL 2's Wayland swap reads the refresh of the window's display, and a window whose output was
+// unplugged has none until SDL has set up another: there a present would crash SDL.
+bool window_on_a_display(const App& app);
+// Lets SDL take the compositor's next size while the compositor holds the window at its own.
+void take_compositor_size_while_held(App& app);
 // Refits the window when the decorations differ from the known ones, and remembers them.
 void refit_on_new_borders(App& app, WindowBorders& known);
 // Starts the comparisons below, as every size asked for does; run also for the window's first size.

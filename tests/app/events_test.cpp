@@ -302,6 +302,40 @@ TEST_F(EventDrain, FocusGainedWithoutTheKeyboardLeavesThePlayerAway) {
     SDL_DestroyWindow(app.window);
 }
 
+// A paused game the player has left, judged unseen by its presents, as a visible window on a
+// slow machine may be: a new size, display or scale must be drawn at once, since the frame the
+// compositor shows no longer fits the window.
+TEST_F(EventDrain, AChangeOfSizeOrDisplayDrawsAWindowJudgedUnseenAtOnce) {
+    const struct {
+        const char* name;
+        uint8_t change;
+    } cases[] = {
+        {"size or scale changed", SDL_WINDOWEVENT_SIZE_CHANGED},
+        {"display changed", SDL_WINDOWEVENT_DISPLAY_CHANGED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        App app;
+        start_playing(app);
+        push(window_event(SDL_WINDOWEVENT_FOCUS_LOST));
+        drain_events(app);
+        ASSERT_TRUE(left_standing_still(app));
+        app.sight.presents.paced_by_compositor = 1;
+        const uint32_t slow = slow_present_ms(frame_callback_timeout_ms(0));
+        for (int32_t i = 0; i < UNSEEN_AFTER_PRESENTS || app.sight.presents.slow_ms_in_row < UNSEEN_AFTER_MS; ++i) {
+            note_present(app.sight.presents, slow, left_standing_still(app));
+        }
+        app.sight.presents.last_frame_ms = 1000;
+        ASSERT_FALSE(draws_this_pass(app, 1001)) << "not judged unseen";
+        push(window_event(c.change));
+        drain_events(app);
+        EXPECT_TRUE(draws_this_pass(app, 1002)) << "the change is not drawn";
+        EXPECT_EQ(app.sight.presents.unseen, 0) << "still judged unseen";
+        EXPECT_TRUE(left_standing_still(app)) << "the change brought the player back";
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+}
+
 // GNOME on Wayland activates the window before the keyboard reaches it: once the keyboard is the
 // window's, the player is back, with no key pressed; a keyboard that was never awaited brings
 // nobody. The dummy driver gives no window the keyboard, so its arrival is the App's window

@@ -114,4 +114,32 @@ INSTANTIATE_TEST_SUITE_P(LaunchConditions, OnSignal,
                          ::testing::Values(SignalCase{"Interrupt", SIGINT}, SignalCase{"Terminate", SIGTERM}),
                          [](const ::testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
 
+// An X server that goes away is no quit: the game says so in one line of its own, in place of
+// Xlib's, and ends with status 1. The server is the case's own, since it ends.
+TEST(LostDisplay, AnXServerThatGoesAwayEndsTheGameWithItsOwnLineAndStatusOne) {
+    XServer server;
+    ASSERT_TRUE(start_x_server(server)) << "Xvfb did not start";
+    const std::string folder = make_temp_folder();
+    Child game = start_child({QUARANTILE_BINARY},
+                             {{"DISPLAY", server.display},
+                              {"SDL_VIDEODRIVER", "x11"},
+                              {"WAYLAND_DISPLAY", std::nullopt},
+                              {"ASAN_OPTIONS", "detect_leaks=0"}},
+                             folder,
+                             "game");
+    ASSERT_GT(game.pid, 0);
+    const bool shown = wait_until(WINDOW_DEADLINE, [&] {
+        const Window window = find_window_of(server.connection, game.pid);
+        return (window != 0 && shows_the_game(server.connection, window)) || wait_for_exit(game, milliseconds(0));
+    });
+    EXPECT_TRUE(shown && !game.exited) << "no window showing the game";
+    stop_x_server(server);
+    EXPECT_TRUE(wait_for_exit(game, WINDOW_DEADLINE)) << "the game outlived its X server";
+    stop_child(game);
+    EXPECT_EQ(exit_status(game), 1) << "wait status " << game.status;
+    EXPECT_EQ(read_file(game.err_path), "Vorlune: video driver = x11\nVorlune: display connection lost\n");
+    EXPECT_EQ(read_file(game.out_path), "");
+    remove_folder(folder);
+}
+
 }  // namespace

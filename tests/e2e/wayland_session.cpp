@@ -189,6 +189,8 @@ static std::vector<std::string> compositor_command(const Owner& owner, const std
 
 static bool write_config(const std::string& path, const std::string& window_rule) {
     std::ofstream out(path);
+    out << "output HEADLESS-2 mode " << SECOND_OUTPUT_W << "x" << SECOND_OUTPUT_H << " scale 1 position " << OUTPUT_W
+        << " 0\n";
     // A buffer of less than the output's density would be scaled up smoothly, so it cannot
     // pass for a sharp one.
     out << "output HEADLESS-1 mode " << OUTPUT_W * OUTPUT_SCALE << "x" << OUTPUT_H * OUTPUT_SCALE << " scale "
@@ -211,15 +213,19 @@ static void find_sockets(WaylandSession& session) {
     }
 }
 
-static bool output_is_ready(const WaylandSession& session) {
+static bool output_is_ready(const WaylandSession& session, const int32_t count) {
     Json outputs;
-    if (!sway_query(session, "get_outputs", outputs) || outputs.kind != Json::ARRAY || outputs.items.empty())
+    if (!sway_query(session, "get_outputs", outputs) || outputs.kind != Json::ARRAY ||
+        outputs.items.size() != static_cast<size_t>(count))
         return false;
-    const Json& output = outputs.items[0];
-    const Json* const rect = output.member("rect");
-    const Json* const scale = output.member("scale");
-    return rect != nullptr && scale != nullptr && scale->number == OUTPUT_SCALE && rect->integer("width") == OUTPUT_W &&
-           rect->integer("height") == OUTPUT_H;
+    for (const Json& output : outputs.items) {
+        if (output.string("name") != "HEADLESS-1") continue;
+        const Json* const rect = output.member("rect");
+        const Json* const scale = output.member("scale");
+        return rect != nullptr && scale != nullptr && scale->number == OUTPUT_SCALE &&
+               rect->integer("width") == OUTPUT_W && rect->integer("height") == OUTPUT_H;
+    }
+    return false;
 }
 
 // A keymap has reached the seat once its keyboard names a layout, even an unnamed one.
@@ -239,7 +245,7 @@ static bool seat_has_keymap(const WaylandSession& session) {
 
 bool still_running(Child& child) { return !wait_for_exit(child, milliseconds(0)); }
 
-std::string start_wayland_session(WaylandSession& session, const std::string& window_rule) {
+std::string start_wayland_session(WaylandSession& session, const std::string& window_rule, const int32_t outputs) {
     session.folder = make_temp_folder();
     if (session.folder.empty()) return "no temporary folder";
     const Owner owner = compositor_owner();
@@ -252,6 +258,7 @@ std::string start_wayland_session(WaylandSession& session, const std::string& wi
     const EnvEdits edits = {{"XDG_RUNTIME_DIR", session.folder},
                             {"HOME", session.folder},
                             {"WLR_BACKENDS", "headless"},
+                            {"WLR_HEADLESS_OUTPUTS", std::to_string(outputs)},
                             {"WLR_RENDERER", "pixman"},
                             {"WLR_LIBINPUT_NO_DEVICES", "1"},
                             {"WAYLAND_DISPLAY", std::nullopt},
@@ -263,7 +270,7 @@ std::string start_wayland_session(WaylandSession& session, const std::string& wi
     const bool listening = wait_until(START_DEADLINE, [&] {
         find_sockets(session);
         return !still_running(session.compositor) ||
-               (!session.display.empty() && !session.ipc_socket.empty() && output_is_ready(session));
+               (!session.display.empty() && !session.ipc_socket.empty() && output_is_ready(session, outputs));
     });
     if (!listening || !still_running(session.compositor))
         return "sway did not come up with a " + std::to_string(OUTPUT_W) + " x " + std::to_string(OUTPUT_H) +
@@ -300,6 +307,8 @@ static bool find_window(const Json& node, pid_t pid, SwayWindow& window) {
         if (rect == nullptr || content == nullptr) return false;
         window.found = true;
         window.floating = type == "floating_con";
+        const Json* const focused = node.member("focused");
+        window.focused = focused != nullptr && focused->kind == Json::BOOLEAN && focused->boolean;
         window.x = rect->integer("x") + content->integer("x");
         window.y = rect->integer("y") + content->integer("y");
         window.width = content->integer("width");

@@ -24,9 +24,13 @@ struct WaylandSession {
     Child keyboard;  // a wtype that stays alive, so the seat always has a keymap
 };
 
-// window_rule is one line of sway configuration, such as a for_window rule.
-// Returns an empty string once the output and the keyboard are up, else what failed.
-std::string start_wayland_session(WaylandSession& session, const std::string& window_rule);
+// The second headless output of a session that asks for two: beside the first, at scale 1.
+constexpr int32_t SECOND_OUTPUT_W = 1920;
+constexpr int32_t SECOND_OUTPUT_H = 1200;
+
+// window_rule is one line of sway configuration, such as a for_window rule; outputs, 1 or 2.
+// Returns an empty string once the outputs and the keyboard are up, else what failed.
+std::string start_wayland_session(WaylandSession& session, const std::string& window_rule, int32_t outputs = 1);
 void stop_wayland_session(WaylandSession& session);
 
 bool still_running(Child& child);
@@ -50,6 +54,7 @@ EnvEdits wayland_client_env(const WaylandSession& session);
 struct SwayWindow {
     bool found = false;
     bool floating = false;
+    bool focused = false;
     int32_t x = 0;
     int32_t y = 0;
     int32_t width = 0;

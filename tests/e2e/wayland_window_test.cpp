@@ -3,9 +3,12 @@
 // keys from wtype, geometry from swaymsg, pixels from grim.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <signal.h>
 
 #include <algorithm>
+#include <ctime>
 #include <ostream>
 #include <sstream>
 #include <thread>
@@ -28,6 +31,18 @@ const char* const TILED = "for_window [title=\"Quarantile\"] floating disable";
 
 constexpr int32_t BOARD_X = 12;
 constexpr int32_t BOARD_Y = 84;
+
+// sdl2-compat reports its releases as SDL 2.32.50 and later.
+constexpr uint8_t SDL2_COMPAT_FIRST_PATCH = 50;
+
+// SDL 3 keeps a fixed-size window at its own size wherever it is: in a tile of any size, and in
+// a floating box of sway 1.7's choosing larger or smaller than it. That is SDL 3's size, not the
+// game's to change.
+bool keeps_fixed_size_windows_own_size() {
+    SDL_version loaded = {};
+    SDL_GetVersion(&loaded);
+    return loaded.major == 2 && loaded.patch >= SDL2_COMPAT_FIRST_PATCH;
+}
 
 const milliseconds WINDOW_DEADLINE(15000);
 const milliseconds CHANGE_DEADLINE(8000);
@@ -175,13 +190,14 @@ protected:
 
     // A session of its own for every game: once any other wtype has come and gone,
     // the seat has no keymap to give a new client.
-    void start_game(const char* window_rule, const EnvEdits& more = {}) {
-        ASSERT_EQ(start_wayland_session(session, window_rule), "");
+    void start_game(const char* window_rule, const EnvEdits& more = {}, int32_t outputs = 1) {
+        ASSERT_EQ(start_wayland_session(session, window_rule, outputs), "");
         EnvEdits edits = wayland_client_env(session);
+        // The case's own come first: of two edits of a name, the game reads the first.
+        edits.insert(edits.end(), more.begin(), more.end());
         // In a sanitizer build, the system's graphics libraries keep allocations that
         // SDL_Quit does not return; the game itself allocates nothing.
         edits.insert(edits.end(), {{"SDL_VIDEODRIVER", "wayland"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
-        edits.insert(edits.end(), more.begin(), more.end());
         game = start_child({"setpriv", "--pdeathsig", "TERM", QUARANTILE_BINARY}, edits, session.folder, "game");
         ASSERT_GT(game.pid, 0) << "could not start " << QUARANTILE_BINARY;
         ASSERT_TRUE(wait_until(WINDOW_DEADLINE,
@@ -398,6 +414,252 @@ TEST_F(WaylandLetterbox, TiledWindowKeepsTheFrameScaledAndCentredAfterEachSizeKe
     }
     ASSERT_NO_FATAL_FAILURE(quit_with_escape());
     EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);
+}
+
+// A compositor that goes away is no quit: the game says so in one line of its own and ends with
+// status 1. SDL 3 says so too, in a line of its own before the game's.
+TEST_F(WaylandWindow, ACompositorThatGoesAwayEndsTheGameWithItsLineAndStatusOne) {
+    ASSERT_NO_FATAL_FAILURE(start_game(FLOATING));
+    ASSERT_TRUE(window_becomes(LAYOUTS[0].window_w, LAYOUTS[0].window_h));
+    stop_child(session.compositor);
+    ASSERT_TRUE(wait_for_exit(game, WINDOW_DEADLINE)) << "the game outlived its compositor";
+    EXPECT_EQ(exit_status(game), 1) << "wait status " << game.status;
+    const std::string err = read_file(game.err_path);
+    const std::string line = "Vorlune: display connection lost\n";
+    EXPECT_EQ(err.rfind(DRIVER_LINE, 0), 0u) << err;
+    EXPECT_TRUE(err.size() >= line.size() && err.compare(err.size() - line.size(), line.size(), line) == 0) << err;
+    EXPECT_EQ(err.find(line), err.size() - line.size()) << "said more than once: " << err;
+    EXPECT_EQ(read_file(game.out_path), "");
+}
+
+// Screens plugged in and out never end the game: beside the game's output of scale 2 there is
+// one of scale 1; the game's own is unplugged, so that the window moves to the other; a new
+// output of scale 2 is plugged in and the window moved there. On each the whole frame is drawn
+// in the window at the output's density, and a board key resizes it. Sway 1.8 and later can
+// unplug a headless output.
+TEST_F(WaylandWindow, ScreensPluggedInAndOutNeverEndTheGame) {
+    ASSERT_NO_FATAL_FAILURE(start_game(FLOATING, {}, 2));
+    ASSERT_TRUE(window_becomes(LAYOUTS[0].window_w, LAYOUTS[0].window_h));
+    const std::string game_window = "[pid=" + std::to_string(game.pid) + "]";
+    if (!sway_command(session, "output HEADLESS-1 unplug")) GTEST_SKIP() << "this sway cannot unplug an output";
+    const struct {
+        const char* where;
+        int32_t scale;
+        const Layout& layout;
+    } steps[] = {{"moved to the output left", 1, LAYOUTS[1]}, {"moved to a new output", OUTPUT_SCALE, LAYOUTS[2]}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.where);
+        if (step.scale == OUTPUT_SCALE) {
+            ASSERT_TRUE(sway_command(session, "create_output"));
+            ASSERT_TRUE(sway_command(session,
+                                     "output HEADLESS-3 mode " + std::to_string(OUTPUT_W * OUTPUT_SCALE) + "x" +
+                                         std::to_string(OUTPUT_H * OUTPUT_SCALE) + " scale " +
+                                         std::to_string(OUTPUT_SCALE)));
+            ASSERT_TRUE(sway_command(session, game_window + " move to output HEADLESS-3"));
+            ASSERT_TRUE(sway_command(session, game_window + " focus"));
+        }
+        ASSERT_NO_FATAL_FAILURE(still_runs_after(step.where));
+        ASSERT_NO_FATAL_FAILURE(press(step.layout.key));
+        EXPECT_TRUE(window_becomes(step.layout.window_w, step.layout.window_h))
+            << "the window is " << window.width << " x " << window.height;
+        EXPECT_TRUE(frame_fills_window(step.layout));
+        EXPECT_EQ(shot.width, step.layout.window_w * step.scale) << "not drawn at the output's density";
+        ASSERT_NO_FATAL_FAILURE(still_runs_after(step.layout.key));
+    }
+    ASSERT_NO_FATAL_FAILURE(quit_with_escape());
+    EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);
+}
+
+// Sway takes a window out of its tile in two ways: the floating toggle, which gives it its own
+// size again, and the scratchpad, whose show gives it a size of sway's choosing (or, to a window
+// of a fixed size, that size). Either way the whole frame must be drawn in the window sway
+// gives, and nothing outside it: SDL 2 would keep the tile's size and draw past the window.
+class LeavingTheTile : public WaylandWindow {
+protected:
+    void tile_it() {
+        ASSERT_FALSE(window.floating) << "sway floated the window";
+        ASSERT_TRUE(window_becomes(OUTPUT_W, OUTPUT_H))
+            << "the tile is " << window.width << " x " << window.height << ", wanted the whole output";
+        EXPECT_TRUE(frame_fills_window(LAYOUTS[0], true));
+    }
+
+    bool floats_at_some_size() {
+        return wait_until(CHANGE_DEADLINE, [&] {
+            window = sway_window_of(session, game.pid);
+            return window.found && window.floating && window.width < OUTPUT_W;
+        });
+    }
+
+    // Sway's own colour (grey on 1.7, black on 1.10), as the output's top-left corner shows it
+    // beside a window away from that corner, in every shot just right of the window and just
+    // below it.
+    ::testing::AssertionResult nothing_drawn_outside() {
+        constexpr int32_t GAP = 8;
+        SwayWindow whole;
+        whole.found = true;
+        whole.width = OUTPUT_W;
+        whole.height = OUTPUT_H;
+        std::vector<Probe> points;
+        if (window.x + window.width + GAP < OUTPUT_W) {
+            points.push_back({"right of the window",
+                              (window.x + window.width + GAP) * OUTPUT_SCALE,
+                              (window.y + window.height / 2) * OUTPUT_SCALE,
+                              Rgb{}});
+        }
+        if (window.y + window.height + GAP < OUTPUT_H) {
+            points.push_back({"below the window",
+                              (window.x + window.width / 2) * OUTPUT_SCALE,
+                              (window.y + window.height + GAP) * OUTPUT_SCALE,
+                              Rgb{}});
+        }
+        if (points.empty() || window.x < GAP || window.y < GAP)
+            return ::testing::AssertionFailure() << "no room around the window";
+        Shot output;
+        for (int32_t i = 0; i < STEADY_SHOTS; ++i) {
+            if (!wayland_screenshot(session, whole, output)) return ::testing::AssertionFailure() << "no shot";
+            const Rgb sways = output.at(0, 0);
+            for (const Rgb game_colour : {BACKGROUND, BOARD_BACKGROUND, BOARD_FRAME, GRID}) {
+                if (lit_or_dimmed(sways, game_colour))
+                    return ::testing::AssertionFailure() << "the output's corner shows the game's " << sways;
+            }
+            for (const Probe& p : points) {
+                if (!(output.at(p.x, p.y) == sways)) {
+                    return ::testing::AssertionFailure() << p.what << " at (" << p.x << ", " << p.y << ") is "
+                                                         << output.at(p.x, p.y) << ", wanted sway's " << sways;
+                }
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    std::string select() const { return "[pid=" + std::to_string(game.pid) + "]"; }
+};
+
+// Floated again, the window has the layout's size and is fixed at it: a board key resizes it.
+TEST_F(LeavingTheTile, FloatedAgainTheWindowDrawsAtItsOwnSize) {
+    ASSERT_NO_FATAL_FAILURE(start_game(FLOATING));
+    ASSERT_TRUE(window_becomes(LAYOUTS[0].window_w, LAYOUTS[0].window_h));
+    ASSERT_TRUE(sway_command(session, select() + " floating disable"));
+    window = sway_window_of(session, game.pid);
+    ASSERT_NO_FATAL_FAILURE(tile_it());
+    ASSERT_TRUE(sway_command(session, select() + " floating enable"));
+    for (const Layout& l : {LAYOUTS[0], LAYOUTS[1]}) {
+        SCOPED_TRACE(l.key ? l.key : "floated again");
+        if (l.key != nullptr) {
+            ASSERT_NO_FATAL_FAILURE(press(l.key));
+        }
+        EXPECT_TRUE(window_becomes(l.window_w, l.window_h))
+            << "the window is " << window.width << " x " << window.height;
+        EXPECT_TRUE(frame_fills_window(l));
+        EXPECT_EQ(shot.width, l.window_w * OUTPUT_SCALE) << "the surface is not the window's size";
+        EXPECT_TRUE(nothing_drawn_outside());
+    }
+    ASSERT_NO_FATAL_FAILURE(quit_with_escape());
+    EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);
+}
+
+TEST_F(LeavingTheTile, ShownFromTheScratchpadTheWindowDrawsInTheSizeSwayGives) {
+    if (keeps_fixed_size_windows_own_size()) GTEST_SKIP() << "sdl2-compat: SDL 3 keeps the window at its own size";
+    ASSERT_NO_FATAL_FAILURE(start_game(TILED));
+    ASSERT_NO_FATAL_FAILURE(tile_it());
+    ASSERT_TRUE(sway_command(session, select() + " move scratchpad"));
+    ASSERT_TRUE(sway_command(session, select() + " scratchpad show"));
+    ASSERT_TRUE(floats_at_some_size()) << "sway did not float the window out of its tile";
+    EXPECT_TRUE(frame_fills_window(LAYOUTS[0]));
+    EXPECT_TRUE(nothing_drawn_outside());
+    ASSERT_NO_FATAL_FAILURE(quit_with_escape());
+    EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);
+}
+
+// A visible window judged unseen, as a slow machine's presents make it: each of the game's
+// presents is held past the frame-callback wait SDL gives at 60 Hz, and the player, having
+// paused, went to the game in the tile beside it. Each resize of its tile must be followed by a
+// frame within a second, not at the next of the rare frames an unseen window draws (one in
+// three seconds: two resizes in a row pass that way one time in nine).
+class SlowPresents : public WaylandWindow {
+protected:
+    void TearDown() override {
+        stop_child(other);
+        WaylandWindow::TearDown();
+        remove_folder(folder);
+    }
+
+    static int64_t now_ns() {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+
+    // When the last present began, by the game's own log (present_times.cpp); 0 before any.
+    int64_t last_present_ns() const {
+        std::istringstream lines(read_file(log_path));
+        int64_t start = 0;
+        int64_t took_us = 0;
+        int64_t last = 0;
+        while (lines >> start >> took_us) last = std::max(last, start);
+        return last;
+    }
+
+    // Before any key is typed (see start_game).
+    void open_beside() {
+        EnvEdits edits = wayland_client_env(session);
+        edits.insert(edits.end(), {{"SDL_VIDEODRIVER", "wayland"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+        other = start_child({"setpriv", "--pdeathsig", "TERM", QUARANTILE_BINARY}, edits, session.folder, "other");
+        ASSERT_GT(other.pid, 0);
+        ASSERT_TRUE(wait_until(WINDOW_DEADLINE, [&] { return sway_window_of(session, other.pid).found; }))
+            << "no window for the other game";
+    }
+
+    bool tile_width_changes_from(int32_t width) {
+        return wait_until(CHANGE_DEADLINE, [&] {
+            window = sway_window_of(session, game.pid);
+            return window.found && window.width != width;
+        });
+    }
+
+    static std::string select(const Child& child) { return "[pid=" + std::to_string(child.pid) + "]"; }
+
+    std::string folder;
+    std::string log_path;
+    Child other;
+};
+
+TEST_F(SlowPresents, ATileResizedWhileJudgedUnseenIsDrawnAtOnce) {
+    if (keeps_fixed_size_windows_own_size()) GTEST_SKIP() << "sdl2-compat: SDL 3 keeps the window's size in a tile";
+    constexpr const char* HELD_MS = "60";
+    const milliseconds judged(1000);
+    folder = make_temp_folder();
+    ASSERT_FALSE(folder.empty());
+    log_path = folder + "/presents";
+    ASSERT_NO_FATAL_FAILURE(start_game(TILED,
+                                       {{"LD_PRELOAD", PRESENT_TIMES_LIBRARY},
+                                        {"QUARANTILE_PRESENT_TIMES", log_path},
+                                        {"QUARANTILE_PRESENT_DELAY_MS", HELD_MS},
+                                        // preloaded before the sanitizer's runtime
+                                        {"ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0"}}));
+    ASSERT_TRUE(window_becomes(OUTPUT_W, OUTPUT_H));
+    ASSERT_NO_FATAL_FAILURE(open_beside());
+    ASSERT_TRUE(tile_width_changes_from(OUTPUT_W)) << "the tile is " << window.width << " wide";
+    ASSERT_TRUE(sway_command(session, select(game) + " focus"));
+    ASSERT_NO_FATAL_FAILURE(press("p"));
+    ASSERT_TRUE(sway_command(session, select(other) + " focus"));
+    for (const char* resize : {"resize shrink width 200 px", "resize grow width 300 px"}) {
+        SCOPED_TRACE(resize);
+        const bool unseen = wait_until(CHANGE_DEADLINE, [&] {
+            const int64_t last = last_present_ns();
+            return last > 0 && now_ns() - last >= std::chrono::nanoseconds(judged).count();
+        });
+        ASSERT_TRUE(unseen) << "the game was never judged unseen: it kept presenting";
+        const int64_t before = now_ns();
+        const int32_t width = window.width;
+        ASSERT_TRUE(sway_command(session, select(game) + " " + resize));
+        ASSERT_TRUE(tile_width_changes_from(width)) << "the tile stays " << window.width << " wide";
+        EXPECT_TRUE(wait_until(milliseconds(1000), [&] { return last_present_ns() > before; }))
+            << "no frame within a second of the tile's resize";
+        EXPECT_TRUE(frame_fills_window(LAYOUTS[0], true));
+        EXPECT_FALSE(sway_window_of(session, game.pid).focused) << "the resize focused the game";
+        ASSERT_NO_FATAL_FAILURE(still_runs_after(resize));
+    }
 }
 
 // The player leaves the window and comes back: the game pauses as P pauses it, the piece stays

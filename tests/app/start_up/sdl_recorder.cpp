@@ -248,6 +248,7 @@ const char* __real_SDL_GetCurrentVideoDriver(void);
 SDL_Window* __real_SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags);
 void __real_SDL_SetWindowSize(SDL_Window* window, int w, int h);
 void __real_SDL_SetWindowPosition(SDL_Window* window, int x, int y);
+int __real_SDL_GetWindowDisplayIndex(SDL_Window* window);
 SDL_bool __real_SDL_SetHint(const char* name, const char* value);
 SDL_bool __real_SDL_SetHintWithPriority(const char* name, const char* value, SDL_HintPriority priority);
 int __real_SDL_GetDisplayUsableBounds(int display, SDL_Rect* rect);
@@ -269,7 +270,6 @@ void __real_SDL_Delay(Uint32 ms);
 void __real_SDL_DestroyRenderer(SDL_Renderer* renderer);
 void __real_SDL_DestroyWindow(SDL_Window* window);
 void __real_SDL_Quit(void);
-int __real_SDL_GetWindowDisplayIndex(SDL_Window* window);
 int __real_SDL_GetCurrentDisplayMode(int display, SDL_DisplayMode* mode);
 Uint64 __real_SDL_GetPerformanceCounter(void);
 Uint64 __real_SDL_GetPerformanceFrequency(void);
@@ -368,11 +368,16 @@ const char* __wrap_SDL_GetHint(const char* name) {
 }
 
 int __wrap_SDL_GetDisplayUsableBounds(int display, SDL_Rect* rect) {
+    if (script.usable_unmeasured) {
+        *rect = SDL_Rect{};
+        return 0;
+    }
     if (script.usable.w <= 0 || script.usable.h <= 0) return __real_SDL_GetDisplayUsableBounds(display, rect);
     *rect = script.usable;
     return 0;
 }
 
+// Not recorded: the loop asks every pass.
 void __wrap_SDL_GetWindowSize(SDL_Window* window, int* w, int* h) {
     __real_SDL_GetWindowSize(window, w, h);
     if (script.window_w <= 0 || script.window_h <= 0) return;
@@ -393,7 +398,11 @@ int __wrap_SDL_GetWindowBordersSize(SDL_Window* window, int* top, int* left, int
     return 0;
 }
 
+// A window on no display (its output gone), or moved to another one, as the script says.
 int __wrap_SDL_GetWindowDisplayIndex(SDL_Window* window) {
+    const bool gone = script.displayless_after_frames > 0 && frames >= script.displayless_after_frames &&
+                      waits < script.display_back_in_wait;
+    if (gone) return -1;
     const bool moved = script.display_change_after_frames > 0 && frames >= script.display_change_after_frames;
     return moved ? script.display_after_change : __real_SDL_GetWindowDisplayIndex(window);
 }

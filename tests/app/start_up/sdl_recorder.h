@@ -45,6 +45,8 @@ struct SdlScript {
     const char* driver_asked_for = "dummy";
     // The usable area SDL_GetDisplayUsableBounds reports; empty leaves the dummy display's.
     SDL_Rect usable = {0, 0, 0, 0};
+    // Every display's usable area empty, as SDL reports an output it has not set up.
+    bool usable_unmeasured = false;
     bool window_fails = false;
     // Attempts of SDL_CreateRenderer that fail, counted from the first.
     int32_t renderer_failures = 0;
@@ -78,6 +80,10 @@ struct SdlScript {
     // the wait for events of the second number, counted from the first wait; 0 never.
     int32_t minimise_after_frames = 0;
     int32_t restore_in_wait = 0;
+    // The window is on no display once this many frames are on screen, as when its output is
+    // unplugged and SDL has set up no other, until the wait for events of the second number.
+    int32_t displayless_after_frames = 0;
+    int32_t display_back_in_wait = 0;
     bool hash_frames = false;
     // The sizes SDL_GetRendererOutputSize reports in turn; before the first, the renderer's own.
     std::vector<ScriptedOutput> outputs = {};

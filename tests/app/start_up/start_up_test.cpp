@@ -161,6 +161,12 @@ const StartUpCase StartUpCases[] = {
      joined({OPENED, TARGET, FIT, FIRST_FRAME, PASS, HIDDEN_PASS, HIDDEN_PASS, PASS, PASS, SHUT_DOWN}),
      0,
      DRIVER_LINE},
+    // SDL 2's Wayland swap reads the refresh of the window's display: a present there would crash.
+    {"a window on no display is not drawn but waits for events, and is drawn once it has one again",
+     SdlScript{.quit_after_frames = 3, .displayless_after_frames = 2, .display_back_in_wait = 2},
+     joined({OPENED, TARGET, FIT, FIRST_FRAME, PASS, HIDDEN_PASS, HIDDEN_PASS, PASS, PASS, SHUT_DOWN}),
+     0,
+     DRIVER_LINE},
     // The decorations are reported from the second pass on, and change in the fourth.
     {"decorations refit the window in the pass that first finds them, and again only when they change",
      SdlScript{.borders = {{2, 20, 0, 0, 0}, {4, 30, 0, 0, 0}}, .quit_after_frames = 6},
@@ -277,6 +283,29 @@ TEST(StartUp, TheCompositorsSizeIsKeptOnWaylandButARoundingIsNot) {
         int32_t resizes = 0;
         for (const std::string& call : run.record.calls) resizes += call.rfind("SDL_SetWindowSize(window, ", 0) == 0;
         EXPECT_EQ(resizes, c.held ? 0 : 1) << "calls made:" << listing(run.record.calls);
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
+// A board key on a display SDL cannot measure, as an output it has not yet set up: the game
+// asks for no size there, on any driver, and a measured one gets the one resize.
+TEST(StartUp, ADisplaySdlCannotMeasureIsAskedForNoSize) {
+    const struct {
+        const char* driver;
+        bool measured;
+    } cases[] = {{"wayland", false}, {"x11", false}, {"wayland", true}, {"x11", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.driver) + (c.measured ? ", measured" : ", unmeasured"));
+        SdlScript script;
+        script.driver_name = c.driver;
+        script.usable = ROOMY;
+        script.usable_unmeasured = !c.measured;
+        script.quit_after_frames = 2;
+        script.keys = {{1, SDLK_2, true}, {1, SDLK_2, false}};
+        const RunResult run = run_scripted(script);
+        int32_t resizes = 0;
+        for (const std::string& call : run.record.calls) resizes += call.rfind("SDL_SetWindowSize(window, ", 0) == 0;
+        EXPECT_EQ(resizes, c.measured ? 1 : 0) << "calls made:" << listing(run.record.calls);
         EXPECT_EQ(run.status, 0);
     }
 }
