@@ -83,6 +83,7 @@ int run() {
     reopen_closed_standard_streams();
     ignore_broken_pipes();
     use_utf8_ctype();
+    keep_x_key_text_latin1();
     ask_for_native_pixel_density();
     if (!steer_past_unreachable_wayland()) return 1;
     catch_lost_x11_display();

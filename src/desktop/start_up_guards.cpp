@@ -147,3 +147,11 @@ bool refuse_window_less_fallback(const char* driver) {
     SDL_Quit();
     return true;
 }
+
+void keep_x_key_text_latin1() {
+    SDL_version linked = {};
+    SDL_GetVersion(&linked);
+    const int32_t version = SDL_VERSIONNUM(linked.major, linked.minor, linked.patch);
+    if (version >= SDL_VERSIONNUM(2, 24, 0) && version < SDL_VERSIONNUM(2, 28, 0))
+        setenv("_XKB_CHARSET", "ISO8859-1", 1);
+}

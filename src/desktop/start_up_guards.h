@@ -35,3 +35,10 @@ bool steer_past_unreachable_wayland();
 // The "SDL_Init: " line for a failed SDL_Init: SDL's own error, or, where SDL found none of the
 // drivers the game steered it to, that there is no display.
 void report_init_failure();
+
+// SDL 2.24 to 2.27 take Xlib's text of a key for Latin-1 and convert it into a block with no
+// room for the terminator once it fills four bytes, which the UTF-8 character type makes of
+// every Cyrillic, Greek or Hebrew letter: SDL then reads past the block at each of their
+// releases. Before SDL_Init, on those SDLs, Xlib is told to give a key's text in Latin-1, as
+// they expect; the game reads no key's text.
+void keep_x_key_text_latin1();

@@ -72,10 +72,12 @@ inline void expect_a_strafes(Game& game, const LetterKeys& keys) {
     const int32_t col = before[0] % board_reading::SIZE;
     const bool falls_sideways = col <= 9 || col >= 22;
     std::vector<int32_t> after;
-    ASSERT_TRUE(shows_within(game, [&] {
-        after = board_reading::faction_cells(game.shot, game.scale);
-        return after != before;
-    })) << "the piece never moved";
+    ASSERT_TRUE(shows_within(game,
+                             [&] {
+                                 after = board_reading::faction_cells(game.shot, game.scale);
+                                 return after != before;
+                             }))
+        << "the piece never moved" << (game.has_exited() ? ": the game had exited" : "");
     int32_t drow = 0;
     int32_t dcol = 0;
     bool moved_whole = after.size() == before.size();
