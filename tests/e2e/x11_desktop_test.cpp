@@ -282,6 +282,19 @@ protected:
     FrameWatch frames;
 };
 
+// The window's shots, until one shows one whole frame or the deadline passes; the last shot is
+// left in shot.
+::testing::AssertionResult shows_one_whole_frame_within(Display* const display, const Window window, Shot& shot,
+                                                        const Board& board) {
+    ::testing::AssertionResult whole = ::testing::AssertionFailure() << "no shot";
+    wait_until(TILE_DEADLINE, [&] {
+        if (!screenshot(display, window, shot)) return false;
+        whole = shows_one_whole_frame(shot, board);
+        return static_cast<bool>(whole);
+    });
+    return whole;
+}
+
 // i3 keeps a tiled window at its tile's size, whatever size the game asks for.
 TEST_P(TiledOnX11Desktop, TheTileShowsOneWholeFrameAfterEverySizeKey) {
     ASSERT_NO_FATAL_FAILURE(start_game());
@@ -305,13 +318,7 @@ TEST_P(TiledOnX11Desktop, TheTileShowsOneWholeFrameAfterEverySizeKey) {
             ASSERT_NO_FATAL_FAILURE(press(board.key));
             EXPECT_TRUE(no_frame_in_the_corner(display(), window, frames, key, margin / 2, tile_h));
         }
-        ::testing::AssertionResult whole = ::testing::AssertionFailure() << "no shot";
-        wait_until(TILE_DEADLINE, [&] {
-            if (!screenshot(display(), window, shot)) return false;
-            whole = shows_one_whole_frame(shot, board);
-            return static_cast<bool>(whole);
-        });
-        EXPECT_TRUE(whole);
+        EXPECT_TRUE(shows_one_whole_frame_within(display(), window, shot, board));
         EXPECT_EQ(shot.width, tile_w) << "the tile's width changed";
         EXPECT_EQ(shot.height, tile_h) << "the tile's height changed";
         sizes += (i > 0 ? ", " : "") + std::to_string(shot.width) + " x " + std::to_string(shot.height);
@@ -340,13 +347,7 @@ TEST_P(NarrowTileOnX11Desktop, ATileOfTheAskedWidthShowsOneWholeFrame) {
     ASSERT_TRUE(tile_window(session, window)) << "i3 could not tile the window";
     ASSERT_TRUE(settles(screen_w, screen_h)) << "not tiled";
     ASSERT_NO_FATAL_FAILURE(press(board.key));
-    ::testing::AssertionResult whole = ::testing::AssertionFailure() << "no shot";
-    wait_until(TILE_DEADLINE, [&] {
-        if (!screenshot(display(), window, shot)) return false;
-        whole = shows_one_whole_frame(shot, board);
-        return static_cast<bool>(whole);
-    });
-    EXPECT_TRUE(whole);
+    EXPECT_TRUE(shows_one_whole_frame_within(display(), window, shot, board));
     EXPECT_EQ(shot.width, screen_w) << "the tile's width changed";
     EXPECT_EQ(shot.height, screen_h) << "the tile's height changed";
     ASSERT_NO_FATAL_FAILURE(quit_with_escape());
