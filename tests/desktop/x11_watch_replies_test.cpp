@@ -108,7 +108,10 @@ TEST(X11Replies, TheFollowTellsSdlOfTheTileAtTheWindowsPlaceOnTheRoot) {
     place.dst_y = 22;
     xcb_configure_notify_event_t events[2] = {};
     ASSERT_TRUE(held_size_events(geometry, place, WINDOW, 664, 764, events));
-    const struct { int32_t x, y, w, h; } wanted[2] = {{2882, 22, 664, 764}, {2882, 22, 956, 1056}};
+    struct Configured {
+        int32_t x, y, w, h;
+    };
+    const Configured wanted[2] = {{2882, 22, 664, 764}, {2882, 22, 956, 1056}};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i == 0 ? "SDL's size" : "the tile's");
         EXPECT_EQ(events[i].response_type, XCB_CONFIGURE_NOTIFY);
