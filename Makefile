@@ -113,13 +113,17 @@ BENCH_CPU :=
 bench-sdl: build
 	scripts/bench-sdl $(BUILD_DIR) $(BENCH_ROUNDS) $(BENCH_CPU)
 
-# The Debian package from a tree of its own: the game alone, installed to /usr/games.
+# The Debian source package of the release tarball and the debian/ folder, built with
+# dpkg-source, and its binary packages, built from it with dpkg-buildpackage (the unit suite
+# included) into PACKAGE_DIR. A git checkout packs its committed HEAD; a tree without history
+# (a source package unpacked with dpkg-source -x) needs its tarball named, DIST=PATH, and
+# gives its own debian/ folder.
 package:
 	scripts/install-deps package
-	$(call fresh_tree,$(PACKAGE_DIR))
-	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DQUARANTILE_TESTS=OFF -DQUARANTILE_BENCH=OFF \
-	    -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games
-	cmake --build $(PACKAGE_DIR) -j $(JOBS) --target deb
+	@if [ -e .git ]; then $(MAKE) --no-print-directory dist && mkdir -p $(PACKAGE_DIR) && \
+	    git archive --format=tar --prefix=debian/ -o $(PACKAGE_DIR)/debian.tar HEAD:debian; \
+	elif [ ! -f $(DIST) ]; then echo "package: no git history here: name the release tarball, DIST=..." >&2; exit 1; fi
+	scripts/build-package $(DIST) $(if $(wildcard .git),$(PACKAGE_DIR)/debian.tar,debian) $(PACKAGE_DIR) $(JOBS)
 
 # The committed tree as a source tarball; git gives every member the commit's
 # time and gzip -n leaves the name and time out of its header.
