@@ -59,9 +59,10 @@ test: build
 test-sdl: build
 	scripts/test-sdl $(BUILD_DIR) $(JOBS)
 
-# The game and its unit suite on each architecture Debian releases for (ARCHS, all of them by
-# default), each in a bookworm root of its own made once into the user's cache, the foreign ones
-# under qemu-user. As root: it mounts, chroots and registers interpreters with binfmt_misc.
+# The Debian package built from its source package, its unit suite in dh_auto_test, then installed
+# and started, on each architecture Debian releases for (ARCHS, all of them by default), each in a
+# bookworm root of its own made once into the user's cache, the foreign ones under qemu-user.
+# As root: it mounts, chroots and registers interpreters with binfmt_misc.
 ARCHS :=
 test-archs:
 	JOBS=$(JOBS) scripts/test-archs $(ARCHS)
