@@ -14,7 +14,7 @@ VERSION := $(shell sed -n 's/^project.quarantile VERSION \([0-9.]*\).*/\1/p' CMa
 DIST := quarantile-$(VERSION).tar.gz
 CXX_FILES = $(shell find src tests bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
 
-.PHONY: all deps configure build configure-game run test test-sdl test-archs test-debian13 lint format test-asan fuzz-build fuzz-check fuzz \
+.PHONY: all deps configure build configure-game run test test-sdl test-archs test-debian13 test-autopkgtest lint format test-asan fuzz-build fuzz-check fuzz \
 	bench bench-sdl package dist clean
 
 all: build
@@ -66,6 +66,11 @@ test-sdl: build
 ARCHS :=
 test-archs:
 	JOBS=$(JOBS) scripts/test-archs $(ARCHS)
+
+# The package's autopkgtest (debian/tests) on Debian 12 and 13, in the roots of test-archs and
+# test-debian13. As root.
+test-autopkgtest:
+	JOBS=$(JOBS) scripts/test-autopkgtest
 
 # `make test` again on Debian 13, on a clean clone of the committed HEAD in a root of its own,
 # made once into the user's cache. As root: it mounts and chroots.
