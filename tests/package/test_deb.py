@@ -147,9 +147,21 @@ class DebianPackage(unittest.TestCase):
         # Experimental tags (X) are shown too, but they are Lintian's trials, not its verdicts.
         result = run("lintian", "--display-experimental", "--display-info", "--pedantic",
                      "--tag-display-limit", "0", str(self.changes), check=False, timeout=240)
-        tags = [line for line in result.stdout.splitlines() if re.match(r"[EWIP]: ", line)]
+        # The override of newer-standards-version serves Debian 12's lintian, which knows no policy
+        # after 4.6.2; a lintian that knows the package's 4.7.2 has nothing to override and says so.
+        unused = re.compile(r"I: quarantile source: unused-override newer-standards-version\b")
+        tags = [line for line in result.stdout.splitlines()
+                if re.match(r"[EWIP]: ", line) and not (unused.match(line) and self.lintian_knows_policy())]
         self.assertEqual(tags, [], result.stdout + result.stderr)
         self.assertIn(result.returncode, (0, 1), result.stderr)
+
+    @staticmethod
+    def lintian_knows_policy():
+        """Whether lintian's own list of policy releases has the package's Standards-Version."""
+        standards = re.search(r"^Standards-Version: (\S+)$", (SOURCE_DIR / "debian" / "control").read_text(),
+                              re.MULTILINE).group(1)
+        releases = "/usr/share/lintian/data/debian-policy/releases.json"
+        return os.path.exists(releases) and f'"{standards}' in open(releases).read()
 
     def test_desktop_entry_starts_the_game_from_debians_default_path(self):
         command = desktop_entry(self.root / DESKTOP_FILE)["Exec"].split()[0]
