@@ -16,7 +16,7 @@ VERSION := $(shell sed -n 's/^project.quarantile VERSION \([0-9.]*\).*/\1/p' CMa
 DIST := quarantile-$(VERSION).tar.gz
 CXX_FILES = $(shell find src tests bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
 
-.PHONY: all deps configure build configure-game run test test-sdl test-archs test-debian13 lint format test-asan fuzz-build fuzz-check fuzz \
+.PHONY: all deps configure build configure-game run test test-sdl test-archs test-debian13 test-autopkgtest lint format test-asan fuzz-build fuzz-check fuzz \
 	bench bench-sdl package dist clean
 
 all: build
@@ -66,12 +66,18 @@ TEST_SDL_SYSTEM := 1
 test-sdl: build
 	SYSTEM_SDL=$(TEST_SDL_SYSTEM) scripts/test-sdl $(BUILD_DIR) $(JOBS)
 
-# The game and its unit suite on each architecture Debian releases for (ARCHS, all of them by
-# default), each in a bookworm root of its own made once into the user's cache, the foreign ones
-# under qemu-user. As root: it mounts, chroots and registers interpreters with binfmt_misc.
+# The Debian package built from its source package, its unit suite in dh_auto_test, then installed
+# and started, on each architecture Debian releases for (ARCHS, all of them by default), each in a
+# bookworm root of its own made once into the user's cache, the foreign ones under qemu-user.
+# As root: it mounts, chroots and registers interpreters with binfmt_misc.
 ARCHS :=
 test-archs:
 	JOBS=$(JOBS) scripts/test-archs $(ARCHS)
+
+# The package's autopkgtest (debian/tests) on Debian 12 and 13, in the roots of test-archs and
+# test-debian13. As root.
+test-autopkgtest:
+	JOBS=$(JOBS) scripts/test-autopkgtest
 
 # `make test` again on Debian 13, on a clean clone of the committed HEAD in a root of its own,
 # made once into the user's cache. As root: it mounts and chroots.
@@ -127,13 +133,17 @@ BENCH_CPU :=
 bench-sdl: build
 	scripts/bench-sdl $(BUILD_DIR) $(BENCH_ROUNDS) $(BENCH_CPU)
 
-# The Debian package from a tree of its own: the game alone, installed to /usr/games.
+# The Debian source package of the release tarball and the debian/ folder, built with
+# dpkg-source, and its binary packages, built from it with dpkg-buildpackage (the unit suite
+# included) into PACKAGE_DIR. A git checkout packs its committed HEAD; a tree without history
+# (a source package unpacked with dpkg-source -x) needs its tarball named, DIST=PATH, and
+# gives its own debian/ folder.
 package:
 	scripts/install-deps package
-	$(call fresh_tree,$(PACKAGE_DIR))
-	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DQUARANTILE_TESTS=OFF -DQUARANTILE_BENCH=OFF \
-	    -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games
-	cmake --build $(PACKAGE_DIR) -j $(JOBS) --target deb
+	@if [ -e .git ]; then $(MAKE) --no-print-directory dist && mkdir -p $(PACKAGE_DIR) && \
+	    git archive --format=tar --prefix=debian/ -o $(PACKAGE_DIR)/debian.tar HEAD:debian; \
+	elif [ ! -f $(DIST) ]; then echo "package: no git history here: name the release tarball, DIST=..." >&2; exit 1; fi
+	scripts/build-package $(DIST) $(if $(wildcard .git),$(PACKAGE_DIR)/debian.tar,debian) $(PACKAGE_DIR) $(JOBS)
 
 # The committed tree as a source tarball; git gives every member the commit's
 # time and gzip -n leaves the name and time out of its header.

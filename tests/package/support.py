@@ -40,11 +40,14 @@ PROGRAM = f"{BINDIR}/quarantile"
 INSTALLED_FILES = frozenset(
     [PROGRAM, DESKTOP_FILE, METAINFO_FILE, SVG_ICON, MANUAL, *PNG_ICONS.values()])
 
-# The Debian package keeps the game where Debian keeps games, and adds its doc folder.
+# The Debian package keeps the game where Debian keeps games, and adds its doc folder and
+# what it tells lintian.
 PACKAGED_PROGRAM = "games/quarantile"
 COPYRIGHT_FILE = "share/doc/quarantile/copyright"
-CHANGELOG_FILE = "share/doc/quarantile/changelog.gz"
-PACKAGED_FILES = (INSTALLED_FILES - {PROGRAM}) | {PACKAGED_PROGRAM, COPYRIGHT_FILE, CHANGELOG_FILE}
+CHANGELOG_FILE = "share/doc/quarantile/changelog.Debian.gz"
+LINTIAN_OVERRIDES = "share/lintian/overrides/quarantile"
+PACKAGED_FILES = ((INSTALLED_FILES - {PROGRAM})
+                  | {PACKAGED_PROGRAM, COPYRIGHT_FILE, CHANGELOG_FILE, LINTIAN_OVERRIDES})
 METAINFO_SOURCE = SOURCE_DIR / "data" / "com.vorlune.quarantile.metainfo.xml"
 RELEASE_NOTES = SOURCE_DIR / "NEWS.md"
 LICENSE_FILE = SOURCE_DIR / "LICENSE"
@@ -62,24 +65,33 @@ def run(*command, env=None, check=True, timeout=120, cwd=None):
     return result
 
 
-def make_package(checkout, package_dir, umask=None, jobs=3):
-    """`make package` in a checkout, its build tree in package_dir; returns the .deb."""
+def make_package(checkout, package_dir, umask=None, jobs=3, dist=None):
+    """`make package` in a checkout, its output in package_dir; returns the .deb.
+    The unit suite is left out (DEB_BUILD_OPTIONS=nocheck): the suite runs it itself."""
     # Not a sub-make of whatever runs the tests: no job server to share.
     env = {k: v for k, v in os.environ.items() if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL")}
     env.pop("SOURCE_DATE_EPOCH", None)
+    env["DEB_BUILD_OPTIONS"] = "nocheck"
     # The package's dependencies are read from the system's own SDL, whichever SDL the
     # tests themselves run on.
     env.pop("LD_LIBRARY_PATH", None)
-    result = subprocess.run(
-        ["make", "-C", str(checkout), "package", f"PACKAGE_DIR={package_dir}", f"JOBS={jobs}"],
-        env=env, capture_output=True, text=True, timeout=600,
-        preexec_fn=None if umask is None else lambda: os.umask(umask))
+    command = ["make", "-C", str(checkout), "package", f"PACKAGE_DIR={package_dir}", f"JOBS={jobs}"]
+    if dist is not None:
+        command.append(f"DIST={dist}")
+    result = subprocess.run(command, env=env, capture_output=True, text=True, timeout=600,
+                            preexec_fn=None if umask is None else lambda: os.umask(umask))
     if result.returncode != 0:
         raise AssertionError(f"make package exited {result.returncode}\n{result.stdout}{result.stderr}")
     debs = sorted(pathlib.Path(package_dir).glob("quarantile_*.deb"))
     if len(debs) != 1:
         raise AssertionError(f"make package left {debs} in {package_dir}")
     return debs[0]
+
+
+def debian_version():
+    """The package's version, upstream's and the Debian revision, as debian/changelog has it."""
+    return run("dpkg-parsechangelog", "-l", str(SOURCE_DIR / "debian" / "changelog"),
+               "-S", "Version").stdout.strip()
 
 
 def release_notes():

@@ -1,17 +1,18 @@
 # SPDX-License-Identifier: MIT
-"""The Debian package that `make package` builds from this checkout: its name,
-control fields, dependencies and contents, Debian's own checks, its licence and
-changelog, and that the program inside it starts."""
+"""The Debian packages that `make package` builds from this checkout with Debian's tools: the
+upload's source and binaries, the binary package's name, control fields, dependencies and
+contents, Debian's own checks, its licence and changelog, and that the program inside it starts."""
 import gzip
 import os
 import re
 import subprocess
 import unittest
+import xml.etree.ElementTree as ET
 
-from support import (CHANGELOG_FILE, COPYRIGHT_FILE, DESKTOP_FILE, LICENSE_FILE, PACKAGED_FILES,
-                     PACKAGED_PROGRAM, SOURCE_DIR, VERSION, WINDOW_TITLE, desktop_entry,
-                     hardening_report, make_package, release_notes, run, temporary_dir, wait_for,
-                     x_server)
+from support import (CHANGELOG_FILE, COPYRIGHT_FILE, DESKTOP_FILE, LICENSE_FILE, METAINFO_SOURCE,
+                     PACKAGED_FILES, PACKAGED_PROGRAM, SOURCE_DIR, VERSION, WINDOW_TITLE,
+                     debian_version, desktop_entry, hardening_report, make_package,
+                     release_notes, run, temporary_dir, wait_for, x_server)
 
 PROGRAM = PACKAGED_PROGRAM
 
@@ -64,11 +65,27 @@ class DebianPackage(unittest.TestCase):
     def setUpClass(cls):
         cls.out = cls.enterClassContext(temporary_dir("deb"))
         cls.deb = make_package(SOURCE_DIR, cls.out / "tree")
+        cls.version = debian_version()
+        cls.changes = cls.deb.parent / f"quarantile_{cls.version}_{architecture()}.changes"
         run("dpkg-deb", "-x", str(cls.deb), str(cls.out / "root"))
         cls.root = cls.out / "root" / "usr"
 
     def test_file_name_is_package_version_architecture(self):
-        self.assertEqual(self.deb.name, f"quarantile_{VERSION}_{architecture()}.deb")
+        self.assertEqual(self.deb.name, f"quarantile_{self.version}_{architecture()}.deb")
+
+    def test_version_is_the_release_with_a_debian_revision(self):
+        self.assertRegex(self.version, rf"\A{re.escape(VERSION)}-[0-9]+\Z")
+
+    def test_changes_are_an_upload_of_the_source_and_the_binaries(self):
+        changes = self.changes.read_text()
+        self.assertRegex(changes, rf"(?m)^Architecture: source {re.escape(architecture())}$")
+        listed = set(re.findall(r"(?m)^ [0-9a-f]{64} \d+ (\S+)$", changes))
+        expected = {f"quarantile_{self.version}.dsc", f"quarantile_{VERSION}.orig.tar.gz",
+                    f"quarantile_{self.version}.debian.tar.xz", self.deb.name}
+        self.assertLessEqual(expected, listed)
+        for name in listed:
+            with self.subTest(name):
+                self.assertTrue((self.deb.parent / name).is_file(), f"{name} is not beside the .changes")
 
     def field(self, name):
         return run("dpkg-deb", "-f", str(self.deb), name).stdout.strip()
@@ -76,9 +93,10 @@ class DebianPackage(unittest.TestCase):
     def test_control_fields(self):
         cases = [
             ("Package", r"quarantile"),
-            ("Version", re.escape(VERSION)),
+            ("Version", re.escape(debian_version())),
             ("Architecture", re.escape(architecture())),
             ("Section", r"games"),
+            ("Homepage", re.escape(ET.parse(METAINFO_SOURCE).getroot().findtext("url[@type='homepage']"))),
             ("Maintainer", r"[^<>]*\S <[^<>@\s]+@[^<>@\s]+>"),
             # A one-line synopsis, then an extended description of indented lines.
             ("Description", r"\S[^\n]*(\n [^\n]+)+"),
@@ -125,12 +143,25 @@ class DebianPackage(unittest.TestCase):
                 self.assertEqual(mode, "-rwxr-xr-x" if path == PROGRAM else "-rw-r--r--")
 
     def test_lintian_reports_no_tag_down_to_pedantic(self):
+        # The .changes brings the .dsc, the source package and the binaries in with it.
         # Experimental tags (X) are shown too, but they are Lintian's trials, not its verdicts.
         result = run("lintian", "--display-experimental", "--display-info", "--pedantic",
-                     "--tag-display-limit", "0", str(self.deb), check=False, timeout=240)
-        tags = [line for line in result.stdout.splitlines() if re.match(r"[EWIP]: ", line)]
+                     "--tag-display-limit", "0", str(self.changes), check=False, timeout=240)
+        # The override of newer-standards-version serves Debian 12's lintian, which knows no policy
+        # after 4.6.2; a lintian that knows the package's 4.7.2 has nothing to override and says so.
+        unused = re.compile(r"I: quarantile source: unused-override newer-standards-version\b")
+        tags = [line for line in result.stdout.splitlines()
+                if re.match(r"[EWIP]: ", line) and not (unused.match(line) and self.lintian_knows_policy())]
         self.assertEqual(tags, [], result.stdout + result.stderr)
         self.assertIn(result.returncode, (0, 1), result.stderr)
+
+    @staticmethod
+    def lintian_knows_policy():
+        """Whether lintian's own list of policy releases has the package's Standards-Version."""
+        standards = re.search(r"^Standards-Version: (\S+)$", (SOURCE_DIR / "debian" / "control").read_text(),
+                              re.MULTILINE).group(1)
+        releases = "/usr/share/lintian/data/debian-policy/releases.json"
+        return os.path.exists(releases) and f'"{standards}' in open(releases).read()
 
     def test_desktop_entry_starts_the_game_from_debians_default_path(self):
         command = desktop_entry(self.root / DESKTOP_FILE)["Exec"].split()[0]
@@ -143,7 +174,9 @@ class DebianPackage(unittest.TestCase):
         self.assertNotRegex(sections, r"\.comment\b")
 
     def test_copyright_file_is_machine_readable_with_the_mit_licence(self):
-        paragraphs = dep5_paragraphs((self.root / COPYRIGHT_FILE).read_text())
+        text = (self.root / COPYRIGHT_FILE).read_text()
+        self.assertEqual(text, (SOURCE_DIR / "debian" / "copyright").read_text())
+        paragraphs = dep5_paragraphs(text)
         header, *rest = paragraphs
         self.assertEqual(header.get("Format"),
                          "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
@@ -178,8 +211,9 @@ class DebianPackage(unittest.TestCase):
                          "-S", "Version").stdout.split()
             newest = run("dpkg-parsechangelog", "-l", str(work / "changelog"),
                          "-S", "Changes").stdout
-        self.assertEqual(parsed, [version for version, _, _ in release_notes()])
-        self.assertEqual(parsed[0], VERSION)
+        self.assertEqual([version.rsplit("-", 1)[0] for version in parsed],
+                         [version for version, _, _ in release_notes()])
+        self.assertEqual(parsed[0], self.version)
         for item in release_notes()[0][2]:
             with self.subTest(item=item[:40]):
                 self.assertIn(" ".join(item.split()), " ".join(newest.replace(" * ", " ").split()))

@@ -1,16 +1,17 @@
 # SPDX-License-Identifier: MIT
 """Two fresh clones of the last commit, in different folders, built one after
 the other with different umasks and checkout times, give the same Debian
-package and the same source tarball byte for byte, with nothing of the build
-machine in their archives' owners, modes and times; the tarball builds that
-same package too."""
+packages, the same source package and the same source tarball byte for byte,
+with nothing of the build machine in their archives' owners, modes and times;
+the source package, unpacked as Debian's builders unpack it, builds those same
+packages too."""
 import hashlib
 import os
 import subprocess
 import tarfile
 import unittest
 
-from support import SOURCE_DIR, VERSION, make_package, run, temporary_dir
+from support import SOURCE_DIR, VERSION, debian_version, make_package, run, temporary_dir
 
 # Different places, depths and umasks; the checkouts' files carry times an hour
 # after the commit and long before it, so nothing may take its time from the
@@ -47,6 +48,16 @@ def digest(path):
     return hashlib.sha256(path.read_bytes()).hexdigest()
 
 
+# What one build leaves that must be the same in the other: the binaries and the source package.
+# The .buildinfo and the .changes name the build's date and its environment, so they are not.
+def artefacts(deb):
+    version = debian_version()
+    names = [deb.name, f"quarantile-dbgsym_{version}_{deb.name.rsplit('_', 1)[1]}",
+             f"quarantile_{version}.dsc", f"quarantile_{version}.debian.tar.xz",
+             f"quarantile_{VERSION}.orig.tar.gz"]
+    return {name: deb.parent / name for name in names}
+
+
 class Rebuild(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -54,6 +65,8 @@ class Rebuild(unittest.TestCase):
         cls.commit = run("git", "-C", str(SOURCE_DIR), "rev-parse", "HEAD").stdout.strip()
         cls.commit_time = int(run("git", "-C", str(SOURCE_DIR), "log", "-1", "--format=%ct",
                                   cls.commit).stdout)
+        cls.release_time = int(run("dpkg-parsechangelog", "-l", str(SOURCE_DIR / "debian" / "changelog"),
+                                   "-S", "Timestamp").stdout)
         cls.debs, cls.tarballs = [], []
         for folder, umask, offset in CLONES:
             checkout = cls.work / folder
@@ -64,28 +77,39 @@ class Rebuild(unittest.TestCase):
                 if ".git" not in path.relative_to(checkout).parts:
                     os.utime(path, (checkout_time, checkout_time), follow_symlinks=False)
             cls.debs.append(make_package(checkout, checkout / "build-package", umask=umask))
-            in_umask(umask, "make", "-C", str(checkout), "--no-print-directory", "dist")
             cls.tarballs.append(checkout / f"quarantile-{VERSION}.tar.gz")
-        # Packagers start from the tarball: without git, the time comes from its files.
-        with tarfile.open(cls.tarballs[0]) as tar:
-            tar.extractall(cls.work / "unpacked", filter="tar")
-        unpacked = cls.work / "unpacked" / f"quarantile-{VERSION}"
-        cls.deb_from_tarball = make_package(unpacked, unpacked / "build-package")
+        # Builders start from the source package: no git, the tarball and the debian/ folder
+        # that dpkg-source unpacks.
+        source = artefacts(cls.debs[0])
+        unpacked = cls.work / "unpacked"
+        in_umask(0o077, "dpkg-source", "--no-copy", "-x", str(source[f"quarantile_{debian_version()}.dsc"]),
+                 str(unpacked))
+        cls.deb_from_source = make_package(unpacked, cls.work / "from-source",
+                                           dist=source[f"quarantile_{VERSION}.orig.tar.gz"])
 
     def test_packages_are_identical(self):
-        first, second = self.debs
-        if first.read_bytes() != second.read_bytes():
-            listings = [run("dpkg-deb", "-c", str(deb)).stdout for deb in self.debs]
-            self.fail(f"{digest(first)} != {digest(second)}\n{listings[0]}\n---\n{listings[1]}")
+        first, second = (artefacts(deb) for deb in self.debs)
+        for name in first:
+            with self.subTest(name):
+                if first[name].read_bytes() != second[name].read_bytes():
+                    listings = [run("dpkg-deb", "-c", str(deb)).stdout if name.endswith(".deb") else ""
+                                for deb in (first[name], second[name])]
+                    self.fail(f"{digest(first[name])} != {digest(second[name])}\n"
+                              f"{listings[0]}\n---\n{listings[1]}")
 
-    def test_package_from_the_source_tarball_is_the_same(self):
-        self.assertEqual(digest(self.deb_from_tarball), digest(self.debs[0]))
+    def test_package_from_the_source_package_is_the_same(self):
+        first, again = artefacts(self.debs[0]), artefacts(self.deb_from_source)
+        for name in first:
+            with self.subTest(name):
+                self.assertEqual(digest(again[name]), digest(first[name]))
 
     def test_package_archive_members_are_roots_with_the_commits_time(self):
+        # dpkg-buildpackage takes every time from debian/changelog's date, and no later time
+        # stays in the tree.
         for deb in self.debs:
             for name, mtime, uid, gid, mode in ar_members(deb):
                 with self.subTest(deb=deb.parent.parent.name, member=name):
-                    self.assertEqual((mtime, uid, gid, mode), (self.commit_time, 0, 0, "100644"))
+                    self.assertEqual((mtime, uid, gid, mode), (self.release_time, 0, 0, "100644"))
             with subprocess.Popen(["dpkg-deb", "--fsys-tarfile", str(deb)],
                                   stdout=subprocess.PIPE) as reader:
                 with tarfile.open(fileobj=reader.stdout, mode="r|") as tar:
@@ -94,8 +118,8 @@ class Rebuild(unittest.TestCase):
             self.assertTrue(members)
             for name, mtime, uid, gid, uname, gname, mode, is_dir in members:
                 with self.subTest(deb=deb.parent.parent.name, member=name):
-                    self.assertEqual((mtime, uid, gid, uname, gname),
-                                     (self.commit_time, 0, 0, "root", "root"))
+                    self.assertEqual((uid, gid, uname, gname), (0, 0, "root", "root"))
+                    self.assertLessEqual(mtime, self.release_time)
                     self.assertIn(mode, (0o755,) if is_dir else (0o644, 0o755))
 
     def test_source_tarballs_are_identical(self):
@@ -106,8 +130,10 @@ class Rebuild(unittest.TestCase):
         data = self.tarballs[0].read_bytes()
         # gzip -n: no file name flag and a zero time in the header.
         self.assertEqual((data[:2], data[3] & 0x08, data[4:8]), (b"\x1f\x8b", 0, b"\0\0\0\0"))
-        committed = set(run("git", "-C", str(SOURCE_DIR), "ls-tree", "-r", "--name-only",
-                            self.commit).stdout.splitlines())
+        # The Debian packaging is not upstream's source: it travels in the .debian.tar.xz.
+        committed = {path for path in run("git", "-C", str(SOURCE_DIR), "ls-tree", "-r", "--name-only",
+                                          self.commit).stdout.splitlines()
+                     if not path.startswith("debian/")}
         prefix = f"quarantile-{VERSION}/"
         with tarfile.open(self.tarballs[0]) as tar:
             members = [m for m in tar.getmembers() if not m.isdir()]
