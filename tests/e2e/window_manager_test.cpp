@@ -344,16 +344,42 @@ struct MonitorCase {
     const char* key;
     int32_t monitor;
     int32_t w, h;  // the window's inside after the key
+    // Where the centre lies on no monitor, SDL 3 may keep the display the window was on last:
+    // the window is then wholly on that one, fitted to it (-1: no other is right).
+    int32_t other_monitor;
+    int32_t other_w, other_h;
 };
 
 // The small monitor holds 1059 rows under openbox's title bar and border; its boards are 920, 933
 // and 931 wide there. A centre 40 pixels past the edge, on either side:
 const MonitorCase MONITOR_CASES[] = {
     // 1488 x 1688 on the large monitor; 1328 x 1528 would put its centre on the small one.
-    {"across the edge, on the large one, a smaller board", 1, "2", LARGE_X - 1488 / 2 + 40, 100, "1", 1, 1328, 1528},
-    {"across the edge, on the small one, a larger board", 0, "1", LARGE_X - 920 / 2 - 40, 21, "2", 0, 933, 1059},
-    // Nearer the small monitor's centre than the large one's.
-    {"below the small monitor, where no monitor shows", 1, "1", 200, 700, "3", 0, 931, 1059},
+    {"across the edge, on the large one, a smaller board",
+     1,
+     "2",
+     LARGE_X - 1488 / 2 + 40,
+     100,
+     "1",
+     1,
+     1328,
+     1528,
+     -1,
+     0,
+     0},
+    {"across the edge, on the small one, a larger board",
+     0,
+     "1",
+     LARGE_X - 920 / 2 - 40,
+     21,
+     "2",
+     0,
+     933,
+     1059,
+     -1,
+     0,
+     0},
+    // Nearer the small monitor than the large one, where SDL 2 takes it.
+    {"below the small monitor, where no monitor shows", 1, "1", 200, 700, "3", 0, 931, 1059, 1, 1456, 1656},
 };
 
 class OnTwoMonitors : public ::testing::Test, protected GameUnderOpenbox {
@@ -380,18 +406,24 @@ protected:
                window_manager_caught_up(server.connection, CHANGE_DEADLINE);
     }
 
-    // The inside's size, and the whole decorated window on the one monitor.
-    ::testing::AssertionResult settles_on(int32_t monitor, int32_t width, int32_t height) {
-        const MonitorArea& m = AREAS[monitor];
+    // The inside's size, and the whole decorated window on the case's monitor (or its other).
+    ::testing::AssertionResult settles_on(const MonitorCase& c) {
+        const MonitorArea& m = AREAS[c.monitor];
+        const int32_t width = c.w;
+        const int32_t height = c.h;
         int32_t w = 0, h = 0, x = 0, y = 0;
         FrameExtents e = {};
+        const auto wholly_on = [&](const MonitorArea& a, const int32_t want_w, const int32_t want_h) {
+            const bool inside =
+                x - e.left >= a.x && y - e.top >= a.y && x + w + e.right <= a.x + a.w && y + h + e.bottom <= a.y + a.h;
+            return w == want_w && h == want_h && inside;
+        };
         const bool settled = wait_until(CHANGE_DEADLINE, [&] {
             if (!window_size(server.connection, window, w, h) || !window_origin(server.connection, window, x, y) ||
                 !frame_extents(server.connection, window, e))
                 return false;
-            const bool inside =
-                x - e.left >= m.x && y - e.top >= m.y && x + w + e.right <= m.x + m.w && y + h + e.bottom <= m.y + m.h;
-            return w == width && h == height && inside;
+            return wholly_on(m, width, height) ||
+                   (c.other_monitor >= 0 && wholly_on(AREAS[c.other_monitor], c.other_w, c.other_h));
         });
         if (settled) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
@@ -419,7 +451,7 @@ TEST_F(OnTwoMonitors, ABoardKeyKeepsTheWindowWhollyOnOneMonitor) {
             << "the board before is " << w << "x" << h;
         ASSERT_TRUE(move_to(c.x, c.y, e)) << "could not leave the window where the case puts it";
         ASSERT_NO_FATAL_FAILURE(press(c.key));
-        EXPECT_TRUE(settles_on(c.monitor, c.w, c.h));
+        EXPECT_TRUE(settles_on(c));
     }
     ASSERT_NO_FATAL_FAILURE(quit_with_escape());
 }
