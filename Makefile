@@ -58,9 +58,10 @@ test: build
 	scripts/run-suite $(BUILD_DIR) $(JOBS)
 	$(MAKE) --no-print-directory fuzz-check test-asan
 
-# The Release suite again on each SDL that other distributions ship (SDL 2.32, and
-# sdl2-compat over SDL 3), built once from Debian 13's source packages into the user's cache,
-# and on each SDL release built there from SDL's own source (scripts/build-sdl-variants --from).
+# The Release suite, less the package tests, again on each SDL that other distributions ship
+# (SDL 2.32, and sdl2-compat over SDL 3), built once from Debian 13's source packages into the
+# user's cache, and on each SDL release built there from SDL's own source
+# (scripts/build-sdl-variants --from).
 # TEST_SDL_SYSTEM=0 leaves out the system's SDL, whose suite `make test` has just run.
 TEST_SDL_SYSTEM := 1
 test-sdl: build
