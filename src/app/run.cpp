@@ -112,6 +112,7 @@ int run() {
     }
     app.size.asked = size;
     note_size_asked(app);
+    tell_compositor_size_is_fixed(app);
     app.renderer = create_renderer(app.window);
     if (app.renderer == nullptr) {
         fprintf(stderr, "SDL_CreateRenderer: %s\n", SDL_GetError());

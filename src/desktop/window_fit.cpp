@@ -147,6 +147,15 @@ void take_compositor_size_while_held(App& app) {
     SDL_SetWindowResizable(app.window, compositor_holds_window_size(app) ? SDL_TRUE : SDL_FALSE);
 }
 
+// SDL 2.26 to 2.30.3 give a fixed-size xdg toplevel no size limits until its resizability
+// changes, so KWin, which draws the decorations itself, lets the player maximise, tile and drag
+// the window to any size. Changed there and back, the limits are sent: the window's own size.
+void tell_compositor_size_is_fixed(App& app) {
+    if (!on_wayland()) return;
+    SDL_SetWindowResizable(app.window, SDL_TRUE);
+    SDL_SetWindowResizable(app.window, SDL_FALSE);
+}
+
 bool window_on_a_display(const App& app) { return SDL_GetWindowDisplayIndex(app.window) >= 0; }
 
 // A size fitted to a display nobody measured would be a guess: there the game asks for none,

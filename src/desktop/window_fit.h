@@ -41,6 +41,8 @@ void fit_window_to_display(App& app, const WindowBorders& borders);
 // SDL 2's Wayland swap reads the refresh of the window's display, and a window whose output was
 // unplugged has none until SDL has set up another: there a present would crash SDL.
 bool window_on_a_display(const App& app);
+// Tells a Wayland compositor that the window, just shown, is of a fixed size.
+void tell_compositor_size_is_fixed(App& app);
 // Lets SDL take the compositor's next size while the compositor holds the window at its own.
 void take_compositor_size_while_held(App& app);
 // Refits the window when the decorations differ from the known ones, and remembers them.

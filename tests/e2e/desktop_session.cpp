@@ -598,3 +598,70 @@ bool desktop_workspace(DesktopSession& session, int32_t index) {
                answer) &&
            answer == "yes\n";
 }
+
+// ---- Taking the window out of its own size: maximise and half-screen tiles ----
+
+namespace {
+
+// mutter's default bindings; the nested shell takes them from its X window as a keyboard's.
+constexpr const char* GNOME_PLACING_KEYS[] = {"super+Up", "super+Left", "super+Right"};
+// KWin's actions behind Meta+PgUp, Meta+Left and Meta+Right: its shortcuts are off in the nested
+// session, so a script calls the actions they call.
+constexpr const char* KWIN_PLACING_SLOTS[] = {
+    "slotWindowMaximize", "slotWindowQuickTileLeft", "slotWindowQuickTileRight"};
+
+}  // namespace
+
+bool desktop_place(DesktopSession& session, Placing placing, bool placed) {
+    if (session.screen.desktop == GNOME) {
+        return point_at_shell_window(session.x_server) &&
+               run_command({"xdotool", "key", placed ? GNOME_PLACING_KEYS[placing] : "super+Down"},
+                           {{"DISPLAY", session.x_server.display}},
+                           COMMAND_DEADLINE) == 0;
+    }
+    std::string answer;
+    return kwin_script(
+               session, std::string("workspace.") + KWIN_PLACING_SLOTS[placing] + "(); print('done');", answer) &&
+           answer == "done\n";
+}
+
+bool desktop_lets_resize(DesktopSession& session, pid_t pid, bool& resizable) {
+    const std::string p = std::to_string(pid);
+    std::string answer;
+    bool asked = false;
+    if (session.screen.desktop == GNOME) {
+        asked =
+            shell_eval(session,
+                       "const w = global.get_window_actors().map(a => a.meta_window).find(w => w.get_pid() == " + p +
+                           "); w ? (w.allows_resize() ? 'yes' : 'no') : ''",
+                       answer);
+        answer += "\n";
+    } else {
+        asked = kwin_script(session,
+                            std::string(KWIN_WINDOWS) + ".filter(c => c.pid == " + p +
+                                ").forEach(c => print(c.resizeable ? 'yes' : 'no'));",
+                            answer);
+    }
+    resizable = answer == "yes\n";
+    return asked && (resizable || answer == "no\n");
+}
+
+bool desktop_work_area(DesktopSession& session, Rect& area) {
+    std::string answer;
+    bool asked = false;
+    if (session.screen.desktop == GNOME) {
+        asked = shell_eval(session,
+                           "const a = global.workspace_manager.get_active_workspace().get_work_area_for_monitor("
+                           "global.display.get_primary_monitor()); [a.x, a.y, a.width, a.height].join(' ')",
+                           answer);
+    } else {
+        asked = kwin_script(session,
+                            "const a = workspace.clientArea(KWin.MaximizeArea, workspace.activeScreen, "
+                            "workspace.currentDesktop); print([a.x, a.y, a.width, a.height].join(' '));",
+                            answer);
+    }
+    std::vector<int32_t> n;
+    if (!asked || !parse_numbers(answer, n) || n.size() != 4) return false;
+    area = {n[0], n[1], n[2], n[3]};
+    return true;
+}

@@ -84,3 +84,16 @@ bool desktop_press(DesktopSession& session, Key key);
 bool desktop_minimise(DesktopSession& session, pid_t pid, bool minimised);
 // Shows the workspace of that index, from 0, making a second one where there is only one.
 bool desktop_workspace(DesktopSession& session, int32_t index);
+
+// ---- Taking the window out of its own size: maximise and half-screen tiles ----
+
+enum Placing : uint8_t { PLACE_MAXIMISED, PLACE_LEFT_HALF, PLACE_RIGHT_HALF };
+// Places the focused window (true) or gives it back its own size (false), as the player asks for
+// it: GNOME's keys (Super with Up, Left, Right; Super+Down back), KWin's shortcut actions, each of
+// which toggles. False where the desktop could not be asked, not where it refused.
+bool desktop_place(DesktopSession& session, Placing placing, bool placed);
+// Whether the desktop lets the player resize the window (its edges, maximise, tiles); false also
+// where the desktop could not be asked.
+bool desktop_lets_resize(DesktopSession& session, pid_t pid, bool& resizable);
+// The area windows may take, in logical units: the output less the desktop's panels.
+bool desktop_work_area(DesktopSession& session, Rect& area);
