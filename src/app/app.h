@@ -103,6 +103,9 @@ struct App {
     WindowSizing size;
     WindowSight sight;
     FrameTarget frame;
+    // SDL's record of the window may hold an output SDL has freed (sdl_keeps_removed_outputs):
+    // the window is made anew once SDL has a display to make it on.
+    uint8_t window_holds_freed_output;
 };
 
 int run();

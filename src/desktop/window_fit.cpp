@@ -156,6 +156,16 @@ void tell_compositor_size_is_fixed(App& app) {
     SDL_SetWindowResizable(app.window, SDL_FALSE);
 }
 
+// SDL 2.32 drops a removed output from every window; sdl2-compat reports 2.32.50 and later.
+constexpr int SDL_DROPS_REMOVED_OUTPUTS = SDL_VERSIONNUM(2, 32, 0);
+
+bool sdl_keeps_removed_outputs() {
+    if (!on_wayland()) return false;
+    SDL_version linked = {};
+    SDL_GetVersion(&linked);
+    return SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) < SDL_DROPS_REMOVED_OUTPUTS;
+}
+
 bool window_on_a_display(const App& app) { return SDL_GetWindowDisplayIndex(app.window) >= 0; }
 
 // A size fitted to a display nobody measured would be a guess: there the game asks for none,
