@@ -141,7 +141,8 @@ protected:
 
     // GNOME Shell gives the buffer's size. KWin's nested outputs scale a buffer by nearest pixels,
     // so a buffer of half the density shows every two-by-two square of the output in one colour,
-    // where the game's own filter draws its scaled frame with edges inside them.
+    // where the game's own filter draws its scaled frame with edges inside them; at 100 % no
+    // buffer is blurred there.
     ::testing::AssertionResult drawn_at(const DesktopMonitor& m) {
         const Rect& c = window.content;
         if (session.screen.desktop == GNOME) {
