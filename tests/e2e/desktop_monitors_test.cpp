@@ -9,6 +9,7 @@
 // keys and is drawn sharp there.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
@@ -195,17 +196,45 @@ protected:
         }
     }
 
+    // The board fits the larger monitor at its own size, and the smaller one only made smaller.
+    ::testing::AssertionResult size_is_a_monitors(const Board& b) {
+        const Rect& c = window.content;
+        const Rect& small = monitors[1].work;
+        if ((c.width == b.layout_w && c.height == b.layout_h) ||
+            (window.outline.width <= small.width && window.outline.height <= small.height))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the window's content, " << c << ", is neither monitor's size";
+    }
+
+    // The desktop may place the window again a while after a monitor comes back.
+    bool place_settles() {
+        const milliseconds still(700);
+        Rect last = {-1, -1, -1, -1};
+        auto since = std::chrono::steady_clock::now();
+        return wait_until(CHANGE_DEADLINE, [&] {
+            window = desktop_window_of(session, game.pid);
+            const Rect& o = window.outline;
+            const auto now = std::chrono::steady_clock::now();
+            if (!window.found || o.x != last.x || o.y != last.y || o.width != last.width || o.height != last.height) {
+                last = o;
+                since = now;
+                return false;
+            }
+            return now - since >= still;
+        });
+    }
+
     DesktopSession session;
     Child game;
     DesktopWindow window;
     std::vector<DesktopMonitor> monitors;
 };
 
-// A window on the monitor taken out goes to the other one, and GNOME Shell puts it back when the
-// monitor comes back. SDL then still holds the window on the first: the surface entered the
-// monitor before SDL had its description, and SDL names a window's display only on entering or
-// leaving one. The game sizes for the display SDL names, so a key there fits the other
-// monitor; once the window is dragged onto the monitor again, the keys fit it.
+// A window on the monitor taken out goes to the other one, and both desktops put it back when the
+// monitor comes back (GNOME Shell 48 across the edge). Where GNOME Shell puts it back before SDL
+// has the monitor's description, SDL still names the other monitor: SDL names a window's display
+// only as it enters or leaves one. The game sizes for the display SDL names, so a key there fits
+// the other monitor; once the window is dragged off and back, the keys fit the monitor again.
 TEST_P(OnTwoWaylandMonitors, BoardKeysKeepTheWindowOnItsMonitorThroughAMonitorOutAndIn) {
     {
         SCOPED_TRACE("on the larger monitor, at 100 %");
@@ -236,18 +265,22 @@ TEST_P(OnTwoWaylandMonitors, BoardKeysKeepTheWindowOnItsMonitorThroughAMonitorOu
         ASSERT_TRUE(desktop_second_monitor(session, true));
         ASSERT_TRUE(monitors_are(2));
         ASSERT_TRUE(still_running(game)) << "the game ended; its stderr ends: " << tail(read_file(game.err_path));
-        window = desktop_window_of(session, game.pid);
-        const size_t on = overlaps(window.outline, monitors[1].area) ? 1 : 0;
-        std::cout << "[ measured ] " << GetParam().name
-                  << ", the monitor put back: the desktop shows the window on monitor " << on << ", outline "
-                  << window.outline << std::endl;
+        ASSERT_TRUE(place_settles()) << "the window does not keep a place: " << window.outline;
+        std::cout << "[ measured ] " << GetParam().name << ", the monitor put back: the window at " << window.outline
+                  << std::endl;
         ASSERT_NO_FATAL_FAILURE(press_board(BOARDS[2]));
+        ASSERT_TRUE(place_settles()) << "the window does not keep a place: " << window.outline;
         std::cout << "[ measured ] " << GetParam().name << ", the monitor put back, board " << BOARDS[2].name
                   << ": content " << window.content << ", outline " << window.outline << std::endl;
-        EXPECT_TRUE(drawn_at(monitors[on]));
-        if (!inside(window.outline, monitors[on].work)) {
-            std::cout << "[ not held ] the window on the monitor put back, sized for the other one: SDL names the "
-                         "display the window was on before"
+        EXPECT_TRUE(size_is_a_monitors(BOARDS[2]));
+        const DesktopMonitor& densest = overlaps(window.outline, monitors[1].area) ? monitors[1] : monitors[0];
+        if (session.screen.desktop == GNOME || inside(window.content, densest.area)) {
+            EXPECT_TRUE(drawn_at(densest));
+        }
+        const bool on_smaller_alone = !overlaps(window.outline, monitors[0].area);
+        if (on_smaller_alone && !inside(window.outline, monitors[1].work)) {
+            std::cout << "[ not held ] the window on the monitor put back alone, sized for the other one: SDL "
+                         "names the monitor the window was on before"
                       << std::endl;
         }
     }
@@ -268,11 +301,7 @@ TEST_P(OnTwoWaylandMonitors, BoardKeysKeepTheWindowOnItsMonitorThroughAMonitorOu
         ASSERT_NO_FATAL_FAILURE(press_board(BOARDS[0]));
         std::cout << "[ measured ] " << GetParam().name << ", across the edge: content " << window.content
                   << ", outline " << window.outline << std::endl;
-        const Rect& c = window.content;
-        const bool larger_ones = c.width == BOARDS[0].layout_w && c.height == BOARDS[0].layout_h;
-        const bool smaller_ones =
-            window.outline.width <= small.work.width && window.outline.height <= small.work.height;
-        EXPECT_TRUE(larger_ones || smaller_ones) << "the window's content, " << c << ", is neither monitor's size";
+        EXPECT_TRUE(size_is_a_monitors(BOARDS[0]));
     }
     ASSERT_TRUE(desktop_press(session, KEY_ESCAPE));
     ASSERT_TRUE(wait_for_exit(game, WINDOW_DEADLINE)) << "the game did not exit";
