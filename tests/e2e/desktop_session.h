@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "wayland_session.h"
 #include "x_session.h"
@@ -20,6 +21,8 @@ struct Configuration {
     int32_t width;   // in output pixels
     int32_t height;  // in output pixels
     double scale;
+    // A second monitor of the same pixels right of the first, at this scale; none at 0.
+    double second_scale = 0;
 };
 
 struct DesktopSession {
@@ -97,3 +100,20 @@ bool desktop_place(DesktopSession& session, Placing placing, bool placed);
 bool desktop_lets_resize(DesktopSession& session, pid_t pid, bool& resizable);
 // The area windows may take, in logical units: the output less the desktop's panels.
 bool desktop_work_area(DesktopSession& session, Rect& area);
+
+// ---- Two monitors (Configuration's second_scale) ----
+struct DesktopMonitor {
+    Rect area;  // in the compositor's logical units
+    Rect work;  // where windows go: the area less the top bar
+    double scale = 1;
+};
+bool desktop_monitors(DesktopSession& session, std::vector<DesktopMonitor>& monitors);
+// Puts the window's decorated outline's top-left corner there, as a drag would.
+bool desktop_move(DesktopSession& session, pid_t pid, int32_t x, int32_t y);
+// The size of the buffer the compositor shows for the window, in pixels; GNOME Shell only.
+bool desktop_buffer_size(DesktopSession& session, pid_t pid, int32_t& width, int32_t& height);
+// Takes the second monitor out (false) or puts it back at its scale (true) through the
+// desktop's own display configuration, as its display settings do.
+bool desktop_second_monitor(DesktopSession& session, bool on);
+// KWin only: the second monitor's own window on the X server it draws into, in its pixels.
+bool desktop_second_monitor_shot(DesktopSession& session, Shot& shot);
