@@ -64,27 +64,14 @@ bool overlaps(const Rect& r, const Rect& area) {
     return r.x < area.x + area.width && area.x < r.x + r.width && r.y < area.y + area.height && area.y < r.y + r.height;
 }
 
-std::string tail(const std::string& text) {
-    constexpr size_t KEEP = 2000;
-    return text.size() <= KEEP ? text : text.substr(text.size() - KEEP);
-}
-
 class OnTwoWaylandMonitors : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
         const std::string failed = start_desktop_session(session, GetParam().screen);
         ASSERT_EQ(failed, "");
-        EnvEdits edits = desktop_client_env(session);
-        edits.insert(edits.end(), {{"SDL_VIDEODRIVER", "wayland"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
-        game = start_child({"setpriv", "--pdeathsig", "TERM", QUARANTILE_BINARY}, edits, session.folder, "game");
+        game = start_desktop_client(session, {QUARANTILE_BINARY}, "game");
         ASSERT_GT(game.pid, 0);
-        ASSERT_TRUE(wait_until(WINDOW_DEADLINE,
-                               [&] {
-                                   window = desktop_window_of(session, game.pid);
-                                   return (window.found && window.content.width > 0) || !still_running(game);
-                               }))
-            << "no window for the game; its stderr ends: " << tail(read_file(game.err_path));
-        ASSERT_TRUE(wait_until(WINDOW_DEADLINE, [&] { return desktop_focus(session, game.pid); }));
+        ASSERT_EQ(desktop_client_shown(session, game, window), "") << "the game's window";
         ASSERT_TRUE(monitors_are(2));
         ASSERT_EQ(monitors[0].scale, 1);
         ASSERT_EQ(monitors[1].scale, 2);
@@ -126,7 +113,7 @@ protected:
         ASSERT_TRUE(settles_on(b, before))
             << "after key " << b.name << " the window's content is " << window.content << ", wanted the " << b.layout_w
             << " x " << b.layout_h << " board's proportions";
-        ASSERT_TRUE(still_running(game)) << "the game ended; its stderr ends: " << tail(read_file(game.err_path));
+        ASSERT_TRUE(still_running(game)) << "the game ended; its stderr ends: " << stderr_end(game);
     }
 
     // Its outline's corner just inside the monitor's usable area, and the window on it alone.
@@ -254,7 +241,7 @@ TEST_P(OnTwoWaylandMonitors, BoardKeysKeepTheWindowOnItsMonitorThroughAMonitorOu
                                    return window.found && inside(window.outline, monitors[0].area);
                                }))
             << "the desktop left the window at " << window.outline;
-        ASSERT_TRUE(still_running(game)) << "the game ended; its stderr ends: " << tail(read_file(game.err_path));
+        ASSERT_TRUE(still_running(game)) << "the game ended; its stderr ends: " << stderr_end(game);
         ASSERT_NO_FATAL_FAILURE(press_board(BOARDS[1]));
         EXPECT_TRUE(inside(window.outline, monitors[0].work)) << window.outline;
         EXPECT_EQ(window.content.width, BOARDS[1].layout_w) << "not the larger monitor's size: " << window.content;
@@ -264,7 +251,7 @@ TEST_P(OnTwoWaylandMonitors, BoardKeysKeepTheWindowOnItsMonitorThroughAMonitorOu
         SCOPED_TRACE("the smaller monitor put back");
         ASSERT_TRUE(desktop_second_monitor(session, true));
         ASSERT_TRUE(monitors_are(2));
-        ASSERT_TRUE(still_running(game)) << "the game ended; its stderr ends: " << tail(read_file(game.err_path));
+        ASSERT_TRUE(still_running(game)) << "the game ended; its stderr ends: " << stderr_end(game);
         ASSERT_TRUE(place_settles()) << "the window does not keep a place: " << window.outline;
         std::cout << "[ measured ] " << GetParam().name << ", the monitor put back: the window at " << window.outline
                   << std::endl;
@@ -305,7 +292,7 @@ TEST_P(OnTwoWaylandMonitors, BoardKeysKeepTheWindowOnItsMonitorThroughAMonitorOu
     }
     ASSERT_TRUE(desktop_press(session, KEY_ESCAPE));
     ASSERT_TRUE(wait_for_exit(game, WINDOW_DEADLINE)) << "the game did not exit";
-    EXPECT_EQ(exit_status(game), 0) << "its stderr ends: " << tail(read_file(game.err_path));
+    EXPECT_EQ(exit_status(game), 0) << "its stderr ends: " << stderr_end(game);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, OnTwoWaylandMonitors, ::testing::ValuesIn(CASES),

@@ -494,6 +494,34 @@ EnvEdits desktop_client_env(const DesktopSession& session) {
             {"DBUS_SESSION_BUS_ADDRESS", session.session_bus}};
 }
 
+Child start_desktop_client(const DesktopSession& session, const std::vector<std::string>& argv, const char* name) {
+    EnvEdits edits = desktop_client_env(session);
+    // In a sanitizer build, the system's graphics libraries keep allocations that SDL_Quit
+    // does not return; the game itself allocates nothing.
+    edits.insert(edits.end(), {{"SDL_VIDEODRIVER", "wayland"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    std::vector<std::string> command = {"setpriv", "--pdeathsig", "TERM"};
+    command.insert(command.end(), argv.begin(), argv.end());
+    return start_child(command, edits, session.folder, name);
+}
+
+std::string stderr_end(const Child& client) {
+    constexpr size_t KEEP = 2000;
+    const std::string text = read_file(client.err_path);
+    return text.size() <= KEEP ? text : text.substr(text.size() - KEEP);
+}
+
+std::string desktop_client_shown(DesktopSession& session, Child& client, DesktopWindow& window) {
+    const milliseconds deadline(20000);
+    const bool shown = wait_until(deadline, [&] {
+        window = desktop_window_of(session, client.pid);
+        return (window.found && window.content.width > 0) || !still_running(client);
+    });
+    if (!shown || !still_running(client)) return "no window; its stderr ends: " + stderr_end(client);
+    if (!wait_until(deadline, [&] { return desktop_focus(session, client.pid); }))
+        return "the window did not take the keyboard focus";
+    return "";
+}
+
 DesktopWindow desktop_window_of(DesktopSession& session, pid_t pid) {
     DesktopWindow window;
     std::string answer;

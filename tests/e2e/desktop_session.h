@@ -71,6 +71,13 @@ struct DesktopWindow {
 };
 
 DesktopWindow desktop_window_of(DesktopSession& session, pid_t pid);
+// A client of the session's compositor on SDL's Wayland driver, ended with the test's process.
+Child start_desktop_client(const DesktopSession& session, const std::vector<std::string>& argv, const char* name);
+// The last part of what the client wrote to its stderr.
+std::string stderr_end(const Child& client);
+// Empty once the client's window is shown with a size and has the keyboard focus, else what
+// failed and the end of the client's stderr; `window` is the window as last read.
+std::string desktop_client_shown(DesktopSession& session, Child& client, DesktopWindow& window);
 // Gives the window the keyboard focus, as a click on it would; true once it has it.
 bool desktop_focus(DesktopSession& session, pid_t pid);
 // The whole output, in output pixels.
