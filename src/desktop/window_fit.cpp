@@ -165,9 +165,16 @@ static bool sdl3_underneath() {
 // so it never reports one for the game to find held: the window must already be resizable when
 // the size comes. Nobody sees a window judged unseen (in sway's scratchpad, or a tile beside the
 // focused window on a slow machine), so nobody can drag its edges meanwhile; what comes in that
-// time is the compositor's, and the held size takes over as the window is seen again.
+// time is the compositor's, and the held size takes over as the player comes back. The window
+// stays open until then: GNOME's decorations answer each change with an exposure, which ends
+// the judgement, and a window closed again there would be judged and opened over and over.
 void take_compositor_size_while_unseen(App& app) {
-    const uint8_t open = app.sight.presents.unseen && on_wayland() && sdl3_underneath() ? 1 : 0;
+    uint8_t open = app.size.open_while_unseen;
+    if (!app.sight.unfocused) {
+        open = 0;
+    } else if (app.sight.presents.unseen && on_wayland() && sdl3_underneath()) {
+        open = 1;
+    }
     if (open == app.size.open_while_unseen) return;
     app.size.open_while_unseen = open;
     set_resizability(app);
