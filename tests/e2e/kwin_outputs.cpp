@@ -152,19 +152,8 @@ void print(const State& state) {
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    wl_display* const display = wl_display_connect(nullptr);
-    if (display == nullptr) {
-        std::fprintf(stderr, "kwin_outputs: no Wayland display\n");
-        return 1;
-    }
-    State state;
-    wl_registry* const registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &REGISTRY_LISTENER, &state);
-    // The globals, then each output's description, then each mode's.
-    for (int i = 0; i < 3; ++i) wl_display_roundtrip(display);
+// Prints the outputs, or applies the one change asked for; the status to exit with.
+int list_or_change(wl_display* display, State& state, int argc, char** argv) {
     if (argc == 1) {
         print(state);
         return 0;
@@ -188,9 +177,39 @@ int main(int argc, char** argv) {
     kde_output_configuration_v2_apply(config);
     while (state.answer == 0 && wl_display_dispatch(display) != -1) {
     }
+    wl_proxy_destroy(reinterpret_cast<wl_proxy*>(config));
     if (state.answer != 1) {
         std::fprintf(stderr, "kwin_outputs: KWin did not apply the change\n");
         return 1;
     }
     return 0;
+}
+
+// Every proxy before the connection, so that a sanitizer build's leak check passes it.
+void disconnect(wl_display* display, wl_registry* registry, State& state) {
+    for (Device& d : state.devices) {
+        for (Mode& m : d.modes) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(m.proxy));
+        wl_proxy_destroy(reinterpret_cast<wl_proxy*>(d.proxy));
+    }
+    if (state.management != nullptr) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(state.management));
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    wl_display* const display = wl_display_connect(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "kwin_outputs: no Wayland display\n");
+        return 1;
+    }
+    State state;
+    wl_registry* const registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &REGISTRY_LISTENER, &state);
+    // The globals, then each output's description, then each mode's.
+    for (int i = 0; i < 3; ++i) wl_display_roundtrip(display);
+    const int status = list_or_change(display, state, argc, argv);
+    disconnect(display, registry, state);
+    return status;
 }
