@@ -52,6 +52,10 @@ struct WindowSizing {
     uint32_t told_ms;
     // The first comparison after the last ask is still to be answered by the X server.
     uint8_t first_answer_owed;
+    // On Wayland, why the window is resizable (window_fit.cpp): the compositor holds it at a
+    // size of its own, or, under SDL 3, it was judged unseen since the player left it.
+    uint8_t held;
+    uint8_t open_while_unseen;
 };
 
 // Whether the player is there and anybody sees the window (sight.h).

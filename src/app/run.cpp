@@ -58,6 +58,7 @@ static void draw_timed_frame(App& app, const uint32_t now) {
 // for the next pass's drain, whose frame, if the window is shown again, follows at once.
 static void run_pass(App& app, uint32_t& anchor, WindowBorders& borders) {
     drain_events(app);
+    take_compositor_size_while_unseen(app);
     refit_on_new_borders(app, borders);
     const uint32_t now = SDL_GetTicks();
     follow_held_window_size(app, now);

@@ -137,14 +137,47 @@ static bool compositor_holds_window_size(const App& app) {
     return off_by_more_than_rounding(w, app.size.asked.w) || off_by_more_than_rounding(h, app.size.asked.h);
 }
 
+static void set_resizability(App& app) {
+    SDL_SetWindowResizable(app.window, app.size.held || app.size.open_while_unseen ? SDL_TRUE : SDL_FALSE);
+}
+
 // SDL 2's Wayland driver takes a tile's size for a fixed-size window's own, and when the window
 // floats again (sway's floating toggle, its scratchpad) it keeps that size and ignores the one the
 // compositor gives: only a resizable window takes it. So while the compositor holds the window
 // at a size of its own, SDL is told the window may be resized, and the window is fixed again
-// once it is back at the size asked for. SDL 3 never takes a tile's size for a fixed window's.
+// once it is back at the size asked for.
 void take_compositor_size_while_held(App& app) {
     if (!on_wayland()) return;
-    SDL_SetWindowResizable(app.window, compositor_holds_window_size(app) ? SDL_TRUE : SDL_FALSE);
+    app.size.held = compositor_holds_window_size(app) ? 1 : 0;
+    set_resizability(app);
+}
+
+// sdl2-compat reports its releases as SDL 2.32.50 and later.
+constexpr uint8_t SDL2_COMPAT_FIRST_PATCH = 50;
+
+static bool sdl3_underneath() {
+    SDL_version linked = {};
+    SDL_GetVersion(&linked);
+    return linked.major == 2 && linked.patch >= SDL2_COMPAT_FIRST_PATCH;
+}
+
+// SDL 3 drops every size a compositor gives a fixed-size window, and keeps none to take later,
+// so it never reports one for the game to find held: the window must already be resizable when
+// the size comes. Nobody sees a window judged unseen (in sway's scratchpad, or a tile beside the
+// focused window on a slow machine), so nobody can drag its edges meanwhile; what comes in that
+// time is the compositor's, and the held size takes over as the player comes back. The window
+// stays open until then: GNOME's decorations answer each change with an exposure, which ends
+// the judgement, and a window closed again there would be judged and opened over and over.
+void take_compositor_size_while_unseen(App& app) {
+    uint8_t open = app.size.open_while_unseen;
+    if (!app.sight.unfocused) {
+        open = 0;
+    } else if (app.sight.presents.unseen && on_wayland() && sdl3_underneath()) {
+        open = 1;
+    }
+    if (open == app.size.open_while_unseen) return;
+    app.size.open_while_unseen = open;
+    set_resizability(app);
 }
 
 // SDL 2.26 to 2.30.3 give a fixed-size xdg toplevel no size limits until its resizability

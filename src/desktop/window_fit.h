@@ -50,6 +50,9 @@ bool sdl_keeps_removed_outputs();
 void tell_compositor_size_is_fixed(App& app);
 // Lets SDL take the compositor's next size while the compositor holds the window at its own.
 void take_compositor_size_while_held(App& app);
+// Under SDL 3, lets it take the compositor's sizes once the window is judged unseen, until the
+// player is back.
+void take_compositor_size_while_unseen(App& app);
 // Refits the window when the decorations differ from the known ones, and remembers them.
 void refit_on_new_borders(App& app, WindowBorders& known);
 // Starts the comparisons below, as every size asked for does; run also for the window's first size.

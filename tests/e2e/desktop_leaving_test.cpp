@@ -19,7 +19,6 @@
 
 namespace {
 
-const milliseconds WINDOW_DEADLINE(20000);
 const milliseconds CHANGE_DEADLINE(8000);
 const milliseconds AWAY(3000);
 // Out of sight the game draws a frame every three seconds, so at most one or two in the second
@@ -66,17 +65,9 @@ protected:
     void SetUp() override {
         const std::string failed = start_desktop_session(session, GetParam().screen);
         ASSERT_EQ(failed, "");
-        EnvEdits edits = desktop_client_env(session);
-        edits.insert(edits.end(), {{"SDL_VIDEODRIVER", "wayland"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
-        game = start_child({"setpriv", "--pdeathsig", "TERM", QUARANTILE_BINARY}, edits, session.folder, "game");
+        game = start_desktop_client(session, {QUARANTILE_BINARY}, "game");
         ASSERT_GT(game.pid, 0);
-        ASSERT_TRUE(wait_until(WINDOW_DEADLINE,
-                               [&] {
-                                   window = desktop_window_of(session, game.pid);
-                                   return window.found && window.content.width > 0;
-                               }))
-            << "no window for the game; " << read_file(game.err_path);
-        ASSERT_TRUE(wait_until(WINDOW_DEADLINE, [&] { return desktop_focus(session, game.pid); }));
+        ASSERT_EQ(desktop_client_shown(session, game, window), "") << "the game's window";
     }
 
     void TearDown() override {

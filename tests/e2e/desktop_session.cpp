@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,8 @@ const milliseconds NOTICE_QUIET(2000);
 const char* const SOCKET_NAME = "wayland-quarantile";
 // Every window KWin manages, in KWin 6's words or else KWin 5's.
 const char* const KWIN_WINDOWS = "(workspace.windowList ? workspace.windowList() : workspace.clientList())";
+
+std::string set_up_second_kwin_output(DesktopSession& session);
 
 // Anyone may connect and own names: the buses serve this session alone.
 bool write_bus_config(const std::string& path, const char* type, const std::string& socket) {
@@ -289,7 +292,9 @@ std::string start_gnome(DesktopSession& session, const Owner& owner) {
                  {{"DISPLAY", session.x_server.display},
                   {"GSETTINGS_BACKEND", "keyfile"},
                   {"MUTTER_DEBUG_DUMMY_MODE_SPECS", std::to_string(s.width) + "x" + std::to_string(s.height)},
-                  {"MUTTER_DEBUG_DUMMY_MONITOR_SCALES", scale_text(s.scale)}});
+                  {"MUTTER_DEBUG_NUM_DUMMY_MONITORS", s.second_scale > 0 ? "2" : "1"},
+                  {"MUTTER_DEBUG_DUMMY_MONITOR_SCALES",
+                   scale_text(s.scale) + (s.second_scale > 0 ? "," + scale_text(s.second_scale) : "")}});
     // Unsafe mode opens Eval and the screenshot calls to the test; only this session's bus reaches them.
     session.compositor = start_child(
         as_owner(
@@ -347,7 +352,10 @@ std::string start_gnome(DesktopSession& session, const Owner& owner) {
 // KF6 finds only through an applications menu (KF5 shipped one).
 std::string start_kwin(DesktopSession& session, const Owner& owner) {
     const Configuration& s = session.screen;
-    if (!start_x_server(session.x_server, std::to_string(s.width) + "x" + std::to_string(s.height) + "x24"))
+    const bool two = s.second_scale > 0;
+    // Each output is a window of its own, the second one moved beside the first.
+    if (!start_x_server(session.x_server,
+                        std::to_string(s.width * (two ? 2 : 1)) + "x" + std::to_string(s.height) + "x24"))
         return "could not start Xvfb";
     std::error_code failed;
     std::filesystem::create_directories(session.folder + "/data/applications", failed);
@@ -359,6 +367,15 @@ std::string start_kwin(DesktopSession& session, const Owner& owner) {
     session.key_client = session.folder + "/kwin_keys";
     std::filesystem::copy_file(KWIN_KEYS_BINARY, session.key_client, failed);
     if (failed) return "could not copy kwin_keys: " + failed.message();
+    if (two) std::filesystem::copy_file(KWIN_OUTPUTS_BINARY, session.folder + "/kwin_outputs", failed);
+    if (failed) return "could not copy kwin_outputs: " + failed.message();
+    // A release that keeps its output management to the clients it names finds this one so.
+    if (two &&
+        !write_text(session.folder + "/data/applications/quarantile-e2e-outputs.desktop",
+                    "[Desktop Entry]\nType=Application\nName=Quarantile end-to-end outputs\nExec=" + session.folder +
+                        "/kwin_outputs\nNoDisplay=true\n"
+                        "X-KDE-Wayland-Interfaces=kde_output_management_v2,kde_output_device_v2\n"))
+        return "could not write the outputs client's desktop entry";
     if (!write_text(session.folder + "/data/applications/quarantile-e2e-keys.desktop",
                     std::string("[Desktop Entry]\nType=Application\nName=Quarantile end-to-end keys\nExec=") +
                         session.key_client + "\nNoDisplay=true\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n") ||
@@ -377,24 +394,22 @@ std::string start_kwin(DesktopSession& session, const Owner& owner) {
                   {"XDG_CONFIG_DIRS", std::nullopt}});
     // Its nested output is sized in logical units.
     const auto logical = [&](int32_t pixels) { return std::to_string(std::lround(pixels / s.scale)); };
-    session.compositor = start_child(as_owner(owner,
-                                              {kwin,
-                                               "--x11-display",
-                                               session.x_server.display,
-                                               "--width",
-                                               logical(s.width),
-                                               "--height",
-                                               logical(s.height),
-                                               "--scale",
-                                               scale_text(s.scale),
-                                               "--socket",
-                                               SOCKET_NAME,
-                                               "--no-lockscreen",
-                                               "--no-global-shortcuts",
-                                               "--no-kactivities"}),
-                                     edits,
-                                     session.folder,
-                                     "kwin");
+    std::vector<std::string> argv = {kwin,
+                                     "--x11-display",
+                                     session.x_server.display,
+                                     "--width",
+                                     logical(s.width),
+                                     "--height",
+                                     logical(s.height),
+                                     "--scale",
+                                     scale_text(s.scale),
+                                     "--socket",
+                                     SOCKET_NAME,
+                                     "--no-lockscreen",
+                                     "--no-global-shortcuts",
+                                     "--no-kactivities"};
+    if (two) argv.insert(argv.end(), {"--output-count", "2"});
+    session.compositor = start_child(as_owner(owner, argv), edits, session.folder, "kwin");
     if (session.compositor.pid <= 0) return "could not start kwin_wayland";
     // KWin 5 numbers screens and desktops where KWin 6 passes objects; each takes its own.
     std::string answer;
@@ -428,7 +443,7 @@ std::string start_kwin(DesktopSession& session, const Owner& owner) {
         return "kwin_wayland shows a logical screen of " + std::to_string(session.logical_w) + " x " +
                std::to_string(session.logical_h) + " in " + std::to_string(pixels_w) + " x " +
                std::to_string(pixels_h) + " pixels, not at scale " + scale_text(s.scale);
-    return std::string();
+    return two ? set_up_second_kwin_output(session) : std::string();
 }
 
 // The nested output's window, read back from the X server it draws into.
@@ -477,6 +492,34 @@ EnvEdits desktop_client_env(const DesktopSession& session) {
             {"WAYLAND_DISPLAY", SOCKET_NAME},
             {"DISPLAY", std::nullopt},
             {"DBUS_SESSION_BUS_ADDRESS", session.session_bus}};
+}
+
+Child start_desktop_client(const DesktopSession& session, const std::vector<std::string>& argv, const char* name) {
+    EnvEdits edits = desktop_client_env(session);
+    // In a sanitizer build, the system's graphics libraries keep allocations that SDL_Quit
+    // does not return; the game itself allocates nothing.
+    edits.insert(edits.end(), {{"SDL_VIDEODRIVER", "wayland"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    std::vector<std::string> command = {"setpriv", "--pdeathsig", "TERM"};
+    command.insert(command.end(), argv.begin(), argv.end());
+    return start_child(command, edits, session.folder, name);
+}
+
+std::string stderr_end(const Child& client) {
+    constexpr size_t KEEP = 2000;
+    const std::string text = read_file(client.err_path);
+    return text.size() <= KEEP ? text : text.substr(text.size() - KEEP);
+}
+
+std::string desktop_client_shown(DesktopSession& session, Child& client, DesktopWindow& window) {
+    const milliseconds deadline(20000);
+    const bool shown = wait_until(deadline, [&] {
+        window = desktop_window_of(session, client.pid);
+        return (window.found && window.content.width > 0) || !still_running(client);
+    });
+    if (!shown || !still_running(client)) return "no window; its stderr ends: " + stderr_end(client);
+    if (!wait_until(deadline, [&] { return desktop_focus(session, client.pid); }))
+        return "the window did not take the keyboard focus";
+    return "";
 }
 
 DesktopWindow desktop_window_of(DesktopSession& session, pid_t pid) {
@@ -664,4 +707,185 @@ bool desktop_work_area(DesktopSession& session, Rect& area) {
     if (!asked || !parse_numbers(answer, n) || n.size() != 4) return false;
     area = {n[0], n[1], n[2], n[3]};
     return true;
+}
+
+// ---- Two monitors ----
+
+// GNOME Shell's nested backend makes as many dummy monitors as asked, side by side,
+// each at its own scale, and its display configuration takes one out and puts it back. KWin's
+// nested backend opens one X window per output; the second output's scale, and taking it out,
+// go through KWin's output management, as Plasma's display settings do.
+namespace {
+
+const char* const SECOND_KWIN_OUTPUT = "X11-1";
+
+bool kwin_outputs(const DesktopSession& session, const std::vector<std::string>& arguments, std::string& out) {
+    std::vector<std::string> command = {session.folder + "/kwin_outputs"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return capture(as_owner(compositor_owner(), command), desktop_client_env(session), session.folder, out);
+}
+
+// The outputs' X windows, in the order KWin made them.
+std::vector<Window> kwin_output_windows(const XServer& server) {
+    Display* const d = server.connection;
+    Window root_again = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> found;
+    if (XQueryTree(d, DefaultRootWindow(d), &root_again, &parent, &children, &count) == 0) return found;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, children[i], &a) != 0 && a.map_state == IsViewable) found.push_back(children[i]);
+    }
+    if (children != nullptr) XFree(children);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Both windows open at the X screen's corner, and a shot of the one below would read the other.
+std::string set_up_second_kwin_output(DesktopSession& session) {
+    std::string out;
+    if (!kwin_outputs(session, {SECOND_KWIN_OUTPUT, "on", scale_text(session.screen.second_scale)}, out))
+        return "KWin did not take the second output's scale: " + out;
+    std::vector<Window> windows;
+    if (!wait_until(START_DEADLINE, [&] { return (windows = kwin_output_windows(session.x_server)).size() == 2; }))
+        return "kwin_wayland did not open a window for each output";
+    XMoveWindow(session.x_server.connection, windows[1], session.screen.width, 0);
+    XSync(session.x_server.connection, False);
+    return std::string();
+}
+
+std::string gnome_monitors_config(const DesktopSession& session, bool both) {
+    const Configuration& s = session.screen;
+    std::ostringstream config;
+    const auto monitor = [&](int32_t x, double scale, bool primary, const char* connector) {
+        config << "(" << x << ", 0, " << scale << ", 0, " << (primary ? "true" : "false") << ", [('" << connector
+               << "', '" << s.width << "x" << s.height << "@60.000', @a{sv} {})])";
+    };
+    config << "[";
+    monitor(0, s.scale, true, "LVDS1");
+    if (both) {
+        config << ", ";
+        monitor(static_cast<int32_t>(std::lround(s.width / s.scale)), s.second_scale, false, "LVDS2");
+    }
+    config << "]";
+    return config.str();
+}
+
+bool gnome_second_monitor(const DesktopSession& session, bool on) {
+    const std::vector<std::string> call = {"gdbus",
+                                           "call",
+                                           "--session",
+                                           "--dest",
+                                           "org.gnome.Mutter.DisplayConfig",
+                                           "--object-path",
+                                           "/org/gnome/Mutter/DisplayConfig",
+                                           "--method"};
+    std::vector<std::string> state = call;
+    state.push_back("org.gnome.Mutter.DisplayConfig.GetCurrentState");
+    std::string out;
+    const std::string head = "(uint32 ";
+    if (!capture(state, bus_env(session), session.folder, out) || out.rfind(head, 0) != 0) return false;
+    const std::string serial = out.substr(head.size(), out.find(',') - head.size());
+    std::vector<std::string> apply = call;
+    // Method 1: for this session only, as the settings' own "keep changes" is not asked for.
+    apply.insert(apply.end(),
+                 {"org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig",
+                  serial,
+                  "1",
+                  gnome_monitors_config(session, on),
+                  "@a{sv} {}"});
+    return capture(apply, bus_env(session), session.folder, out);
+}
+
+}  // namespace
+
+bool desktop_monitors(DesktopSession& session, std::vector<DesktopMonitor>& monitors) {
+    monitors.clear();
+    std::string answer;
+    std::vector<int32_t> n;
+    if (session.screen.desktop == GNOME) {
+        if (!shell_eval(session,
+                        "const s = global.workspace_manager.get_active_workspace(); "
+                        "Main.layoutManager.monitors.map((m, i) => { const w = s.get_work_area_for_monitor(i); "
+                        "return [m.x, m.y, m.width, m.height, w.x, w.y, w.width, w.height, m.geometry_scale * 100]"
+                        ".join(' '); }).join(' ')",
+                        answer) ||
+            !parse_numbers(answer, n) || n.empty() || n.size() % 9 != 0)
+            return false;
+        for (size_t i = 0; i < n.size(); i += 9) {
+            monitors.push_back(
+                {{n[i], n[i + 1], n[i + 2], n[i + 3]}, {n[i + 4], n[i + 5], n[i + 6], n[i + 7]}, n[i + 8] / 100.0});
+        }
+        return true;
+    }
+    // KWin's nested outputs have no panel: the work area is the whole output.
+    if (!kwin_outputs(session, {}, answer)) return false;
+    std::istringstream lines(answer);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
+        std::string name;
+        int32_t x = 0;
+        int32_t y = 0;
+        int32_t enabled = 0;
+        double scale = 0;
+        int32_t w = 0;
+        int32_t h = 0;
+        if (line.rfind("  ", 0) == 0 || !(in >> name >> x >> y >> enabled >> scale >> w >> h) || scale <= 0) continue;
+        if (enabled == 0) continue;
+        const Rect area = {
+            x, y, static_cast<int32_t>(std::lround(w / scale)), static_cast<int32_t>(std::lround(h / scale))};
+        monitors.push_back({area, area, scale});
+    }
+    return !monitors.empty();
+}
+
+bool desktop_move(DesktopSession& session, pid_t pid, int32_t x, int32_t y) {
+    const std::string p = std::to_string(pid);
+    const std::string at = std::to_string(x) + ", " + std::to_string(y);
+    std::string answer;
+    if (session.screen.desktop == GNOME) {
+        return shell_eval(session,
+                          "const w = global.get_window_actors().map(a => a.meta_window).find(w => w.get_pid() == " + p +
+                              "); if (w) w.move_frame(true, " + at + "); w ? 'yes' : 'no'",
+                          answer) &&
+               answer == "yes";
+    }
+    return kwin_script(session,
+                       std::string(KWIN_WINDOWS) + ".filter(c => c.pid == " + p +
+                           ").forEach(c => { const f = c.frameGeometry; c.frameGeometry = {x: " + std::to_string(x) +
+                           ", y: " + std::to_string(y) + ", width: f.width, height: f.height}; print('yes'); });",
+                       answer) &&
+           answer == "yes\n";
+}
+
+bool desktop_buffer_size(DesktopSession& session, pid_t pid, int32_t& width, int32_t& height) {
+    if (session.screen.desktop != GNOME) return false;
+    std::string answer;
+    std::vector<int32_t> n;
+    if (!shell_eval(session,
+                    "global.get_window_actors().filter(a => a.meta_window.get_pid() == " + std::to_string(pid) +
+                        ").map(a => { const t = a.get_texture().get_texture(); "
+                        "return t ? [t.get_width(), t.get_height()].join(' ') : ''; }).join(' ')",
+                    answer) ||
+        !parse_numbers(answer, n) || n.size() != 2)
+        return false;
+    width = n[0];
+    height = n[1];
+    return true;
+}
+
+bool desktop_second_monitor(DesktopSession& session, bool on) {
+    if (session.screen.desktop == GNOME) return gnome_second_monitor(session, on);
+    std::string out;
+    std::vector<std::string> arguments = {SECOND_KWIN_OUTPUT, on ? "on" : "off"};
+    if (on) arguments.push_back(scale_text(session.screen.second_scale));
+    return kwin_outputs(session, arguments, out);
+}
+
+bool desktop_second_monitor_shot(DesktopSession& session, Shot& shot) {
+    if (session.screen.desktop != KWIN) return false;
+    const std::vector<Window> windows = kwin_output_windows(session.x_server);
+    return windows.size() == 2 && screenshot(session.x_server.connection, windows[1], shot);
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "wayland_session.h"
 #include "x_session.h"
@@ -20,6 +21,8 @@ struct Configuration {
     int32_t width;   // in output pixels
     int32_t height;  // in output pixels
     double scale;
+    // A second monitor of the same pixels right of the first, at this scale; none at 0.
+    double second_scale = 0;
 };
 
 struct DesktopSession {
@@ -68,6 +71,13 @@ struct DesktopWindow {
 };
 
 DesktopWindow desktop_window_of(DesktopSession& session, pid_t pid);
+// A client of the session's compositor on SDL's Wayland driver, ended with the test's process.
+Child start_desktop_client(const DesktopSession& session, const std::vector<std::string>& argv, const char* name);
+// The last part of what the client wrote to its stderr.
+std::string stderr_end(const Child& client);
+// Empty once the client's window is shown with a size and has the keyboard focus, else what
+// failed and the end of the client's stderr; `window` is the window as last read.
+std::string desktop_client_shown(DesktopSession& session, Child& client, DesktopWindow& window);
 // Gives the window the keyboard focus, as a click on it would; true once it has it.
 bool desktop_focus(DesktopSession& session, pid_t pid);
 // The whole output, in output pixels.
@@ -97,3 +107,20 @@ bool desktop_place(DesktopSession& session, Placing placing, bool placed);
 bool desktop_lets_resize(DesktopSession& session, pid_t pid, bool& resizable);
 // The area windows may take, in logical units: the output less the desktop's panels.
 bool desktop_work_area(DesktopSession& session, Rect& area);
+
+// ---- Two monitors (Configuration's second_scale) ----
+struct DesktopMonitor {
+    Rect area;  // in the compositor's logical units
+    Rect work;  // where windows go: the area less the top bar
+    double scale = 1;
+};
+bool desktop_monitors(DesktopSession& session, std::vector<DesktopMonitor>& monitors);
+// Puts the window's decorated outline's top-left corner there, as a drag would.
+bool desktop_move(DesktopSession& session, pid_t pid, int32_t x, int32_t y);
+// The size of the buffer the compositor shows for the window, in pixels; GNOME Shell only.
+bool desktop_buffer_size(DesktopSession& session, pid_t pid, int32_t& width, int32_t& height);
+// Takes the second monitor out (false) or puts it back at its scale (true) through the
+// desktop's own display configuration, as its display settings do.
+bool desktop_second_monitor(DesktopSession& session, bool on);
+// KWin only: the second monitor's own window on the X server it draws into, in its pixels.
+bool desktop_second_monitor_shot(DesktopSession& session, Shot& shot);

@@ -124,23 +124,6 @@ protected:
         stop_desktop_session(session);
     }
 
-    Child start_client(const std::vector<std::string>& argv, const char* name) {
-        EnvEdits edits = desktop_client_env(session);
-        edits.insert(edits.end(), {{"SDL_VIDEODRIVER", "wayland"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
-        std::vector<std::string> command = {"setpriv", "--pdeathsig", "TERM"};
-        command.insert(command.end(), argv.begin(), argv.end());
-        return start_child(command, edits, session.folder, name);
-    }
-
-    bool shown_and_focused(const Child& client) {
-        return wait_until(WINDOW_DEADLINE,
-                          [&] {
-                              window = desktop_window_of(session, client.pid);
-                              return window.found && window.content.width > 0;
-                          }) &&
-               wait_until(WINDOW_DEADLINE, [&] { return desktop_focus(session, client.pid); });
-    }
-
     // The window, read until two reads agree; false if it never does within the deadline.
     bool window_settles(pid_t pid, const milliseconds deadline) {
         DesktopWindow last;
@@ -212,9 +195,9 @@ protected:
 
     // A resizable window, placed each way at the player's ask, has the area the desktop gives.
     ::testing::AssertionResult desktop_places_a_resizable_window() {
-        other = start_client({RESIZABLE_WINDOW_BINARY}, "resizable");
-        if (other.pid <= 0 || !shown_and_focused(other))
-            return ::testing::AssertionFailure() << "no resizable window: " << read_file(other.err_path);
+        other = start_desktop_client(session, {RESIZABLE_WINDOW_BINARY}, "resizable");
+        const std::string failed = other.pid > 0 ? desktop_client_shown(session, other, window) : "not started";
+        if (!failed.empty()) return ::testing::AssertionFailure() << "the resizable window: " << failed;
         for (const Way& way : WAYS) {
             const Rect wanted = area_of(way.placing);
             // A half of an odd width, and a decoration's own rounding.
@@ -243,9 +226,9 @@ protected:
 
 TEST_P(TilingUnderWaylandDesktop, MaximisedOrTiledTheFrameIsDrawnWholeInTheWindowGiven) {
     ASSERT_TRUE(desktop_places_a_resizable_window());
-    game = start_client({QUARANTILE_BINARY}, "game");
+    game = start_desktop_client(session, {QUARANTILE_BINARY}, "game");
     ASSERT_GT(game.pid, 0);
-    ASSERT_TRUE(shown_and_focused(game)) << "no window for the game; " << read_file(game.err_path);
+    ASSERT_EQ(desktop_client_shown(session, game, window), "") << "the game's window";
     ASSERT_TRUE(window_settles(game.pid, CHANGE_DEADLINE));
     const DesktopWindow own = window;
     ASSERT_TRUE(same_size(own.content, {0, 0, FIRST.window_w, FIRST.window_h})) << own.content;

@@ -242,11 +242,6 @@ bool inside(const Rect& r, int32_t left, int32_t top, int32_t right, int32_t bot
     return r.x >= left && r.y >= top && r.x + r.width <= right && r.y + r.height <= bottom;
 }
 
-std::string tail(const std::string& text) {
-    constexpr size_t KEEP = 2000;
-    return text.size() <= KEEP ? text : text.substr(text.size() - KEEP);
-}
-
 class DesktopWindowTest : public ::testing::TestWithParam<Case> {
 protected:
     void TearDown() override {
@@ -263,21 +258,9 @@ protected:
         const std::string failed = start_desktop_session(session, GetParam().screen);
         ASSERT_EQ(failed, "");
         session_ready = true;
-        EnvEdits edits = desktop_client_env(session);
-        // In a sanitizer build, the system's graphics libraries keep allocations that
-        // SDL_Quit does not return; the game itself allocates nothing.
-        edits.insert(edits.end(), {{"SDL_VIDEODRIVER", "wayland"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
-        game = start_child({"setpriv", "--pdeathsig", "TERM", QUARANTILE_BINARY}, edits, session.folder, "game");
+        game = start_desktop_client(session, {QUARANTILE_BINARY}, "game");
         ASSERT_GT(game.pid, 0) << "could not start " << QUARANTILE_BINARY;
-        ASSERT_TRUE(wait_until(WINDOW_DEADLINE,
-                               [&] {
-                                   window = desktop_window_of(session, game.pid);
-                                   return (window.found && window.content.width > 0) || !still_running(game);
-                               }) &&
-                    still_running(game))
-            << "no window for the game; its stderr ends: " << tail(read_file(game.err_path));
-        ASSERT_TRUE(wait_until(WINDOW_DEADLINE, [&] { return desktop_focus(session, game.pid); }))
-            << "the game's window did not take the keyboard focus";
+        ASSERT_EQ(desktop_client_shown(session, game, window), "") << "the game's window";
     }
 
     // The game drawn 1:1 in a private Xvfb, with no window manager to move or scale it: the
@@ -476,12 +459,12 @@ TEST_P(DesktopWindowTest, EveryBoardsDecoratedWindowFitsBelowTheTopBarWithTheFra
         // A board key that reached the game as another one (Escape, say) ends it.
         if (l.has_key) {
             ASSERT_TRUE(still_running(game)) << "the game ended after the key with status " << exit_status(game)
-                                             << "; its stderr ends: " << tail(read_file(game.err_path));
+                                             << "; its stderr ends: " << stderr_end(game);
         }
     }
     ASSERT_TRUE(desktop_press(session, KEY_ESCAPE)) << "could not press Escape";
     ASSERT_TRUE(wait_for_exit(game, WINDOW_DEADLINE)) << "the game did not exit";
-    EXPECT_EQ(exit_status(game), 0) << "its stderr ends: " << tail(read_file(game.err_path));
+    EXPECT_EQ(exit_status(game), 0) << "its stderr ends: " << stderr_end(game);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopWindowTest, ::testing::ValuesIn(CASES),

@@ -3,8 +3,6 @@
 // keys from wtype, geometry from swaymsg, pixels from grim.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <signal.h>
 
 #include <algorithm>
@@ -31,18 +29,6 @@ const char* const TILED = "for_window [title=\"Quarantile\"] floating disable";
 
 constexpr int32_t BOARD_X = 12;
 constexpr int32_t BOARD_Y = 84;
-
-// sdl2-compat reports its releases as SDL 2.32.50 and later.
-constexpr uint8_t SDL2_COMPAT_FIRST_PATCH = 50;
-
-// SDL 3 keeps a fixed-size window at its own size wherever it is: in a tile of any size, and in
-// a floating box of sway 1.7's choosing larger or smaller than it. That is SDL 3's size, not the
-// game's to change.
-bool keeps_fixed_size_windows_own_size() {
-    SDL_version loaded = {};
-    SDL_GetVersion(&loaded);
-    return loaded.major == 2 && loaded.patch >= SDL2_COMPAT_FIRST_PATCH;
-}
 
 const milliseconds WINDOW_DEADLINE(15000);
 const milliseconds CHANGE_DEADLINE(8000);
@@ -608,10 +594,12 @@ TEST_F(LeavingTheTile, FloatedAgainTheWindowDrawsAtItsOwnSize) {
 }
 
 TEST_F(LeavingTheTile, ShownFromTheScratchpadTheWindowDrawsInTheSizeSwayGives) {
-    if (keeps_fixed_size_windows_own_size()) GTEST_SKIP() << "sdl2-compat: SDL 3 keeps the window at its own size";
     ASSERT_NO_FATAL_FAILURE(start_game(TILED));
     ASSERT_NO_FATAL_FAILURE(tile_it());
     ASSERT_TRUE(sway_command(session, select() + " move scratchpad"));
+    // A while, as a player leaves it there: SDL 3 takes sway's size only for a window the game
+    // has found unseen, a few of SDL's frame waits after the hide.
+    std::this_thread::sleep_for(milliseconds(1000));
     ASSERT_TRUE(sway_command(session, select() + " scratchpad show"));
     ASSERT_TRUE(floats_at_some_size()) << "sway did not float the window out of its tile";
     EXPECT_TRUE(frame_fills_window(LAYOUTS[0]));
@@ -674,7 +662,6 @@ protected:
 };
 
 TEST_F(SlowPresents, ATileResizedWhileJudgedUnseenIsDrawnAtOnce) {
-    if (keeps_fixed_size_windows_own_size()) GTEST_SKIP() << "sdl2-compat: SDL 3 keeps the window's size in a tile";
     constexpr const char* HELD_MS = "60";
     const milliseconds judged(1000);
     folder = make_temp_folder();
