@@ -106,7 +106,7 @@ void drain_events(App& app) {
         // SDL names the display it removed, not the windows that were on it: a window across
         // two outputs holds both.
         case SDL_DISPLAYEVENT:
-            if (event.display.event == SDL_DISPLAYEVENT_DISCONNECTED && sdl_keeps_removed_outputs())
+            if (event.display.event == SDL_DISPLAYEVENT_DISCONNECTED && removed_output_stays_in_window())
                 app.window_holds_freed_output = 1;
             break;
         default: break;

@@ -180,6 +180,8 @@ protected:
     void start_game(const char* window_rule, const EnvEdits& more = {}, int32_t outputs = 1, bool nested = false) {
         ASSERT_EQ(start_wayland_session(session, window_rule, outputs, nested ? &host : nullptr), "");
         EnvEdits edits = wayland_client_env(session);
+        // As sway starts its own clients.
+        edits.push_back({"SWAYSOCK", session.ipc_socket});
         // The case's own come first: of two edits of a name, the game reads the first.
         edits.insert(edits.end(), more.begin(), more.end());
         // In a sanitizer build, the system's graphics libraries keep allocations that

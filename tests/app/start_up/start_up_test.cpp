@@ -310,24 +310,32 @@ TEST(StartUp, ADisplaySdlCannotMeasureIsAskedForNoSize) {
     }
 }
 
-// SDL 2 before 2.32 keeps a removed Wayland output's freed record in the window's: the game makes
-// its window anew, at the size of the board in play (the player's 2 before the removal). Under
-// SDL 2.32, SDL 3 (sdl2-compat's 2.32.50 and later) and on X11 it keeps its window.
+// SDL 2 before 2.32 keeps a removed Wayland output's freed record in the window's, which sway 1.7
+// to 1.9 leave there: under sway (SWAYSOCK set) the game makes its window anew, at the size of the
+// board in play (the player's 2 before the removal). Under SDL 2.32, SDL 3 (sdl2-compat's 2.32.50
+// and later), another compositor and X11 it keeps its window.
 TEST(StartUp, AWindowIsMadeAnewWhereSdlKeepsARemovedOutput) {
     const struct {
         const char* driver;
         SDL_version version;
+        bool sway;
         bool anew;
-    } cases[] = {{"wayland", {2, 0, 20}, true},
-                 {"wayland", {2, 26, 5}, true},
-                 {"wayland", {2, 30, 12}, true},
-                 {"wayland", {2, 32, 0}, false},
-                 {"wayland", {2, 32, 54}, false},
-                 {"x11", {2, 26, 5}, false}};
+    } cases[] = {{"wayland", {2, 0, 20}, true, true},
+                 {"wayland", {2, 26, 5}, true, true},
+                 {"wayland", {2, 30, 12}, true, true},
+                 {"wayland", {2, 32, 0}, true, false},
+                 {"wayland", {2, 32, 54}, true, false},
+                 {"wayland", {2, 26, 5}, false, false},
+                 {"x11", {2, 26, 5}, true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.driver) + " " + std::to_string(c.version.minor) + "." +
-                     std::to_string(c.version.patch));
+                     std::to_string(c.version.patch) + (c.sway ? " under sway" : ""));
         SdlScript script;
+        if (c.sway) {
+            script.environment = {{"SWAYSOCK", "/run/user/1000/sway-ipc.sock"}};
+        } else {
+            script.unset_environment = {"SWAYSOCK"};
+        }
         script.driver_name = c.driver;
         script.sdl_version = c.version;
         script.usable = ROOMY;
