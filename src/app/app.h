@@ -107,6 +107,9 @@ struct App {
     WindowSizing size;
     WindowSight sight;
     FrameTarget frame;
+    // SDL's record of the window may hold an output SDL has freed (removed_output_stays_in_window):
+    // the window is made anew once SDL has a display to make it on.
+    uint8_t window_holds_freed_output;
 };
 
 int run();

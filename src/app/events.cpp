@@ -18,7 +18,14 @@ static void in_front_of_player(App& app) {
     back_in_view(app.sight.presents);
 }
 
+// A window made anew (run.cpp) leaves the old one's hide and loss of focus in the queue, which
+// are not the player leaving. An App without a window (the unit tests') takes every event.
+static bool of_another_window(const App& app, const SDL_WindowEvent& event) {
+    return app.window != nullptr && event.windowID != SDL_GetWindowID(app.window);
+}
+
 static void handle_window_event(App& app, const SDL_WindowEvent& event) {
+    if (of_another_window(app, event)) return;
     switch (event.event) {
     // A new size, display or scale is drawn at once: a window judged unseen by its presents may
     // be a visible one on a slow machine, and its last frame no longer fits it.
@@ -96,6 +103,12 @@ void drain_events(App& app) {
         case SDL_KEYUP: on_key_up(app, event.key.keysym); break;
         case SDL_KEYMAPCHANGED: read_keymap(app); break;
         case SDL_WINDOWEVENT: handle_window_event(app, event.window); break;
+        // SDL names the display it removed, not the windows that were on it: a window across
+        // two outputs holds both.
+        case SDL_DISPLAYEVENT:
+            if (event.display.event == SDL_DISPLAYEVENT_DISCONNECTED && removed_output_stays_in_window())
+                app.window_holds_freed_output = 1;
+            break;
         default: break;
         }
     }

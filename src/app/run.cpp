@@ -80,6 +80,55 @@ static void run_pass(App& app, uint32_t& anchor, WindowBorders& borders) {
     SDL_Delay(LOOP_SLEEP_MS);
 }
 
+// The window and all that is made for it: the renderer, the frame target, its fit on the
+// display and the watches on it. On failure the game has no window, the reason said.
+static bool open_window(App& app, WindowBorders& borders, const char* const driver) {
+    const WindowSize size = first_window_size(app);
+    app.window =
+        SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, WINDOW_FLAGS);
+    if (app.window == nullptr) {
+        fprintf(stderr, "SDL_CreateWindow: %s\n", SDL_GetError());
+        return false;
+    }
+    app.size.asked = size;
+    note_size_asked(app);
+    tell_compositor_size_is_fixed(app);
+    app.renderer = create_renderer(app.window);
+    if (app.renderer == nullptr) {
+        fprintf(stderr, "SDL_CreateRenderer: %s\n", SDL_GetError());
+        SDL_DestroyWindow(app.window);
+        app.window = nullptr;
+        return false;
+    }
+    app.frame.texture = create_frame_target(app.renderer, SDL_GetWindowPixelFormat(app.window));
+    keep_window_on_screen(app, borders);
+    fit_renderer_to_window(app);
+    SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_NONE);
+    watch_display_refresh(app);
+    app.sight.presents.paced_by_compositor = driver != nullptr && SDL_strcmp(driver, "wayland") == 0 ? 1 : 0;
+    open_x11_window_watch(app.sight.x11, app.window);
+    return true;
+}
+
+// Where SDL's record of the window holds an output it has freed, a new window takes the old
+// one's place: the game, its board, its pause and the keyboard's layout stay; what belonged to
+// the old window starts again as at start-up.
+static bool make_window_anew(App& app, WindowBorders& borders, const char* const driver) {
+    close_x11_window_watch(app.sight.x11);
+    // The renderer frees its textures, the frame target among them.
+    SDL_DestroyRenderer(app.renderer);
+    SDL_DestroyWindow(app.window);
+    app.renderer = nullptr;
+    const double desktop_scale = app.size.desktop_scale;
+    app.size = {};
+    app.size.desktop_scale = desktop_scale;
+    app.sight = {};
+    app.frame = {};
+    app.window_holds_freed_output = 0;
+    borders = WindowBorders{};
+    return open_window(app, borders, driver);
+}
+
 int run() {
     reopen_closed_standard_streams();
     ignore_broken_pipes();
@@ -103,36 +152,22 @@ int run() {
     compute_layout(app);
     read_keymap(app);
 
-    const WindowSize size = first_window_size(app);
-    app.window =
-        SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, WINDOW_FLAGS);
-    if (app.window == nullptr) {
-        fprintf(stderr, "SDL_CreateWindow: %s\n", SDL_GetError());
-        SDL_Quit();
-        return 1;
-    }
-    app.size.asked = size;
-    note_size_asked(app);
-    tell_compositor_size_is_fixed(app);
-    app.renderer = create_renderer(app.window);
-    if (app.renderer == nullptr) {
-        fprintf(stderr, "SDL_CreateRenderer: %s\n", SDL_GetError());
-        SDL_DestroyWindow(app.window);
-        SDL_Quit();
-        return 1;
-    }
-    app.frame.texture = create_frame_target(app.renderer, SDL_GetWindowPixelFormat(app.window));
     WindowBorders borders = {};
-    keep_window_on_screen(app, borders);
-    fit_renderer_to_window(app);
-    SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_NONE);
-    watch_display_refresh(app);
-    app.sight.presents.paced_by_compositor = driver != nullptr && SDL_strcmp(driver, "wayland") == 0 ? 1 : 0;
-    open_x11_window_watch(app.sight.x11, app.window);
+    if (!open_window(app, borders, driver)) {
+        SDL_Quit();
+        return 1;
+    }
 
     uint32_t anchor = SDL_GetTicks();
     render_frame(app);
-    while (!app.quit) run_pass(app, anchor, borders);
+    while (!app.quit) {
+        run_pass(app, anchor, borders);
+        if (app.window_holds_freed_output && !app.quit && SDL_GetNumVideoDisplays() > 0 &&
+            !make_window_anew(app, borders, driver)) {
+            SDL_Quit();
+            return 1;
+        }
+    }
     const bool lost = wayland_display_lost(app.window);
     if (lost) say_display_lost();
 

@@ -189,6 +189,18 @@ void tell_compositor_size_is_fixed(App& app) {
     SDL_SetWindowResizable(app.window, SDL_FALSE);
 }
 
+// SDL 2.32 drops a removed output from every window; sdl2-compat reports 2.32.50 and later.
+constexpr int SDL_DROPS_REMOVED_OUTPUTS = SDL_VERSIONNUM(2, 32, 0);
+
+// Sway starts its clients with SWAYSOCK set. Elsewhere the window is kept: GNOME Shell may give
+// a new window no keyboard.
+bool removed_output_stays_in_window() {
+    if (!on_wayland() || SDL_getenv("SWAYSOCK") == nullptr) return false;
+    SDL_version linked = {};
+    SDL_GetVersion(&linked);
+    return SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) < SDL_DROPS_REMOVED_OUTPUTS;
+}
+
 bool window_on_a_display(const App& app) { return SDL_GetWindowDisplayIndex(app.window) >= 0; }
 
 // A size fitted to a display nobody measured would be a guess: there the game asks for none,

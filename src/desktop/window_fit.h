@@ -41,6 +41,12 @@ void fit_window_to_display(App& app, const WindowBorders& borders);
 // SDL 2's Wayland swap reads the refresh of the window's display, and a window whose output was
 // unplugged has none until SDL has set up another: there a present would crash SDL.
 bool window_on_a_display(const App& app);
+// SDL 2.0.18 to 2.30 free the record of a Wayland output that goes away but keep it in the
+// list of every window that was on it: sway 1.7 to 1.9 send such a window no leave for it, and
+// at its next leave SDL reads that output's scale from freed memory, and asks sway for a scale
+// or a viewport sway ends the connection over. Only a new window starts with a clean list:
+// whether the window must be made anew at an output's removal, under such an SDL on sway.
+bool removed_output_stays_in_window();
 // Tells a Wayland compositor that the window, just shown, is of a fixed size.
 void tell_compositor_size_is_fixed(App& app);
 // Lets SDL take the compositor's next size while the compositor holds the window at its own.

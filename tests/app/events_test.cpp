@@ -29,11 +29,13 @@ struct QueuedEvent {
     SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
 };
 
-void push(const QueuedEvent& queued) {
+// SDL tells each window event's window by its ID; with none given, the event is of no window SDL made.
+void push(const QueuedEvent& queued, SDL_Window* const window = nullptr) {
     SDL_Event event;
     memset(&event, 0, sizeof event);
     event.type = queued.type;
     event.window.event = queued.window_event;
+    if (window != nullptr) event.window.windowID = SDL_GetWindowID(window);
     if (queued.type == SDL_KEYDOWN || queued.type == SDL_KEYUP) {
         event.key.state = queued.type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         event.key.repeat = queued.repeat;
@@ -282,7 +284,7 @@ TEST_F(EventDrain, FocusGainedWithoutTheKeyboardLeavesThePlayerAway) {
     app.window = SDL_CreateWindow("away", 0, 0, 8, 8, SDL_WINDOW_HIDDEN);
     ASSERT_NE(app.window, nullptr) << SDL_GetError();
     ASSERT_NE(SDL_GetKeyboardFocus(), app.window);
-    push(window_event(SDL_WINDOWEVENT_FOCUS_LOST));
+    push(window_event(SDL_WINDOWEVENT_FOCUS_LOST), app.window);
     drain_events(app);
     ASSERT_EQ(app.game.phase, PHASE_HALT);
     app.sight.presents.paced_by_compositor = 1;
@@ -290,7 +292,7 @@ TEST_F(EventDrain, FocusGainedWithoutTheKeyboardLeavesThePlayerAway) {
     app.sight.presents.slow_ms_in_row = UNSEEN_AFTER_MS;
     app.sight.presents.unseen = 1;
     app.sight.presents.last_frame_ms = 1000;
-    push(window_event(SDL_WINDOWEVENT_FOCUS_GAINED));
+    push(window_event(SDL_WINDOWEVENT_FOCUS_GAINED), app.window);
     drain_events(app);
     EXPECT_TRUE(left_standing_still(app)) << "an activated window on another workspace taken for the player's";
     EXPECT_TRUE(draws_this_pass(app, 1001)) << "no frame to see whether the window is shown";
@@ -340,6 +342,25 @@ TEST_F(EventDrain, AChangeOfSizeOrDisplayDrawsAWindowJudgedUnseenAtOnce) {
 // window's, the player is back, with no key pressed; a keyboard that was never awaited brings
 // nobody. The dummy driver gives no window the keyboard, so its arrival is the App's window
 // becoming the one the keyboard has: none.
+// A window made anew in place of another (run.cpp) still finds the old one's hide and loss of
+// focus in the queue: they are not the player leaving, and a running game runs on.
+TEST_F(EventDrain, TheEventsOfAWindowMadeAnewAreNotThePlayersLeaving) {
+    App app;
+    start_playing(app);
+    SDL_Window* const old = SDL_CreateWindow("old", 0, 0, 8, 8, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(old, nullptr) << SDL_GetError();
+    app.window = SDL_CreateWindow("new", 0, 0, 8, 8, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(app.window, nullptr) << SDL_GetError();
+    push(window_event(SDL_WINDOWEVENT_HIDDEN), old);
+    push(window_event(SDL_WINDOWEVENT_FOCUS_LOST), old);
+    drain_events(app);
+    EXPECT_EQ(app.sight.hidden, 0);
+    EXPECT_EQ(app.sight.unfocused, 0);
+    EXPECT_EQ(app.game.phase, PHASE_ACTIVE) << "paused by the old window's events";
+    SDL_DestroyWindow(app.window);
+    SDL_DestroyWindow(old);
+}
+
 TEST_F(EventDrain, TheKeyboardArrivingAfterAFocusGainedBringsThePlayerBack) {
     const struct {
         const char* name;
@@ -356,8 +377,8 @@ TEST_F(EventDrain, TheKeyboardArrivingAfterAFocusGainedBringsThePlayerBack) {
         SDL_Window* const window = SDL_CreateWindow("away", 0, 0, 8, 8, SDL_WINDOW_HIDDEN);
         ASSERT_NE(window, nullptr) << SDL_GetError();
         app.window = window;
-        push(window_event(SDL_WINDOWEVENT_FOCUS_LOST));
-        if (c.focus_gained) push(window_event(SDL_WINDOWEVENT_FOCUS_GAINED));
+        push(window_event(SDL_WINDOWEVENT_FOCUS_LOST), window);
+        if (c.focus_gained) push(window_event(SDL_WINDOWEVENT_FOCUS_GAINED), window);
         drain_events(app);
         ASSERT_TRUE(left_standing_still(app)) << "back before the keyboard came";
         app.window = SDL_GetKeyboardFocus();

@@ -187,13 +187,13 @@ static std::vector<std::string> compositor_command(const Owner& owner, const std
     return argv;
 }
 
-static bool write_config(const std::string& path, const std::string& window_rule) {
+static bool write_config(const std::string& path, const std::string& window_rule, const std::string& prefix) {
     std::ofstream out(path);
-    out << "output HEADLESS-2 mode " << SECOND_OUTPUT_W << "x" << SECOND_OUTPUT_H << " scale 1 position " << OUTPUT_W
-        << " 0\n";
+    out << "output " << prefix << "2 mode " << SECOND_OUTPUT_W << "x" << SECOND_OUTPUT_H << " scale 1 position "
+        << OUTPUT_W << " 0\n";
     // A buffer of less than the output's density would be scaled up smoothly, so it cannot
     // pass for a sharp one.
-    out << "output HEADLESS-1 mode " << OUTPUT_W * OUTPUT_SCALE << "x" << OUTPUT_H * OUTPUT_SCALE << " scale "
+    out << "output " << prefix << "1 mode " << OUTPUT_W * OUTPUT_SCALE << "x" << OUTPUT_H * OUTPUT_SCALE << " scale "
         << OUTPUT_SCALE << " scale_filter linear\n"
         << "default_border none\n"
         << "default_floating_border none\n"
@@ -213,13 +213,13 @@ static void find_sockets(WaylandSession& session) {
     }
 }
 
-static bool output_is_ready(const WaylandSession& session, const int32_t count) {
+static bool output_is_ready(const WaylandSession& session, const int32_t count, const std::string& prefix) {
     Json outputs;
     if (!sway_query(session, "get_outputs", outputs) || outputs.kind != Json::ARRAY ||
         outputs.items.size() != static_cast<size_t>(count))
         return false;
     for (const Json& output : outputs.items) {
-        if (output.string("name") != "HEADLESS-1") continue;
+        if (output.string("name") != prefix + "1") continue;
         const Json* const rect = output.member("rect");
         const Json* const scale = output.member("scale");
         return rect != nullptr && scale != nullptr && scale->number == OUTPUT_SCALE &&
@@ -245,32 +245,51 @@ static bool seat_has_keymap(const WaylandSession& session) {
 
 bool still_running(Child& child) { return !wait_for_exit(child, milliseconds(0)); }
 
-std::string start_wayland_session(WaylandSession& session, const std::string& window_rule, const int32_t outputs) {
+// sway's wayland backend makes each output a window of the host's, and the host floats them at
+// the size of their modes, larger than its own output, side by side: sway 1.7 draws no output
+// whose window the host covers, and tells no client it is on it.
+const char* const NESTED_OUTPUTS_RULE =
+    "floating_maximum_size -1 x -1\n"
+    "for_window [app_id=\"wlroots\"] floating enable\n"
+    "for_window [title=\"wlroots - WL-1\"] move position 0 0\n"
+    "for_window [title=\"wlroots - WL-2\"] move position 800 0";
+
+std::string start_wayland_session(WaylandSession& session, const std::string& window_rule, const int32_t outputs,
+                                  const WaylandSession* const host) {
     session.folder = make_temp_folder();
     if (session.folder.empty()) return "no temporary folder";
     const Owner owner = compositor_owner();
     const std::string config = session.folder + "/sway.config";
-    if (!write_config(config, window_rule)) return "could not write " + config;
+    const std::string prefix = host != nullptr ? "WL-" : "HEADLESS-";
+    if (!write_config(config, window_rule, prefix)) return "could not write " + config;
     // A runtime folder must belong to its user, mode 0700, which mkdtemp gives.
     if (owner.change && chown(session.folder.c_str(), owner.uid, owner.gid) != 0)
         return "could not hand over the folder";
 
-    const EnvEdits edits = {{"XDG_RUNTIME_DIR", session.folder},
-                            {"HOME", session.folder},
-                            {"WLR_BACKENDS", "headless"},
-                            {"WLR_HEADLESS_OUTPUTS", std::to_string(outputs)},
-                            {"WLR_RENDERER", "pixman"},
-                            {"WLR_LIBINPUT_NO_DEVICES", "1"},
-                            {"WAYLAND_DISPLAY", std::nullopt},
-                            {"WAYLAND_DEBUG", std::nullopt},
-                            {"DISPLAY", std::nullopt},
-                            {"SWAYSOCK", std::nullopt}};
+    EnvEdits edits = {{"XDG_RUNTIME_DIR", session.folder},
+                      {"HOME", session.folder},
+                      {"WLR_RENDERER", "pixman"},
+                      {"WLR_LIBINPUT_NO_DEVICES", "1"},
+                      {"WAYLAND_DEBUG", std::nullopt},
+                      {"DISPLAY", std::nullopt},
+                      {"SWAYSOCK", std::nullopt}};
+    if (host != nullptr) {
+        edits.insert(edits.end(),
+                     {{"WLR_BACKENDS", "wayland"},
+                      {"WLR_WL_OUTPUTS", std::to_string(outputs)},
+                      {"WAYLAND_DISPLAY", host->folder + "/" + host->display}});
+    } else {
+        edits.insert(edits.end(),
+                     {{"WLR_BACKENDS", "headless"},
+                      {"WLR_HEADLESS_OUTPUTS", std::to_string(outputs)},
+                      {"WAYLAND_DISPLAY", std::nullopt}});
+    }
     session.compositor = start_child(compositor_command(owner, config), edits, session.folder, "sway");
     if (session.compositor.pid <= 0) return "could not start sway";
     const bool listening = wait_until(START_DEADLINE, [&] {
         find_sockets(session);
         return !still_running(session.compositor) ||
-               (!session.display.empty() && !session.ipc_socket.empty() && output_is_ready(session, outputs));
+               (!session.display.empty() && !session.ipc_socket.empty() && output_is_ready(session, outputs, prefix));
     });
     if (!listening || !still_running(session.compositor))
         return "sway did not come up with a " + std::to_string(OUTPUT_W) + " x " + std::to_string(OUTPUT_H) +

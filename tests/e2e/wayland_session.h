@@ -29,8 +29,14 @@ constexpr int32_t SECOND_OUTPUT_W = 1920;
 constexpr int32_t SECOND_OUTPUT_H = 1200;
 
 // window_rule is one line of sway configuration, such as a for_window rule; outputs, 1 or 2.
-// Returns an empty string once the outputs and the keyboard are up, else what failed.
-std::string start_wayland_session(WaylandSession& session, const std::string& window_rule, int32_t outputs = 1);
+// Returns an empty string once the outputs and the keyboard are up, else what failed. Inside a
+// host session, sway's outputs are windows of the host's, WL-1 and WL-2 in place of HEADLESS-1
+// and HEADLESS-2, and the host's closing one unplugs it as a screen's cable does: with no leave
+// from sway 1.7 to 1.9 to the windows on it (the host must float them at their own size).
+std::string start_wayland_session(WaylandSession& session, const std::string& window_rule, int32_t outputs = 1,
+                                  const WaylandSession* host = nullptr);
+// The host's rule for a session inside it.
+extern const char* const NESTED_OUTPUTS_RULE;
 void stop_wayland_session(WaylandSession& session);
 
 bool still_running(Child& child);

@@ -172,13 +172,16 @@ protected:
     void TearDown() override {
         stop_child(game);
         stop_wayland_session(session);
+        stop_wayland_session(host);
     }
 
     // A session of its own for every game: once any other wtype has come and gone,
-    // the seat has no keymap to give a new client.
-    void start_game(const char* window_rule, const EnvEdits& more = {}, int32_t outputs = 1) {
-        ASSERT_EQ(start_wayland_session(session, window_rule, outputs), "");
+    // the seat has no keymap to give a new client. Inside the host, where a case started one.
+    void start_game(const char* window_rule, const EnvEdits& more = {}, int32_t outputs = 1, bool nested = false) {
+        ASSERT_EQ(start_wayland_session(session, window_rule, outputs, nested ? &host : nullptr), "");
         EnvEdits edits = wayland_client_env(session);
+        // As sway starts its own clients.
+        edits.push_back({"SWAYSOCK", session.ipc_socket});
         // The case's own come first: of two edits of a name, the game reads the first.
         edits.insert(edits.end(), more.begin(), more.end());
         // In a sanitizer build, the system's graphics libraries keep allocations that
@@ -307,6 +310,8 @@ protected:
     }
 
     WaylandSession session;
+    // A sway whose windows are the outputs of the sway in session, for a case run inside it.
+    WaylandSession host;
     Child game;
     SwayWindow window;
     Shot shot;
@@ -452,6 +457,52 @@ TEST_F(WaylandWindow, ScreensPluggedInAndOutNeverEndTheGame) {
         EXPECT_EQ(shot.width, step.layout.window_w * step.scale) << "not drawn at the output's density";
         ASSERT_NO_FATAL_FAILURE(still_runs_after(step.layout.key));
     }
+    ASSERT_NO_FATAL_FAILURE(quit_with_escape());
+    EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);
+}
+
+// The same where sway 1.7 to 1.9 tell the window nothing of the unplug, on outputs that are
+// windows of a host sway (WL-1 of scale 2, the game's, and WL-2 of scale 1): the host closes
+// WL-1's. SDL 2.0.18 to 2.30 keep the output's freed record in the window's list of outputs and
+// read it at the window's next leave, which the game outruns by making its window anew. On the
+// output left board keys resize the window and P pauses the game; on a new output of scale 2 the
+// frame is sharp and the game still paused. No board key there: SDL 2.26 under sway 1.7 takes a
+// new output for the 1280 x 720 it was made at, and fits the window to that.
+TEST_F(WaylandWindow, AScreenUnpluggedWithoutALeaveNeverEndsTheGame) {
+    ASSERT_EQ(start_wayland_session(host, NESTED_OUTPUTS_RULE), "");
+    // glibc fills freed memory, so that SDL reads no scale left over there.
+    ASSERT_NO_FATAL_FAILURE(start_game(FLOATING, {{"MALLOC_PERTURB_", "1"}}, 2, true));
+    const std::string game_window = "[pid=" + std::to_string(game.pid) + "]";
+    ASSERT_TRUE(sway_command(session, game_window + " move to output WL-1"));
+    ASSERT_TRUE(window_becomes(LAYOUTS[0].window_w, LAYOUTS[0].window_h));
+    // Drawn there, sway has told the window it is on WL-1.
+    ASSERT_TRUE(frame_fills_window(LAYOUTS[0]));
+    ASSERT_TRUE(sway_command(host, "[title=\"wlroots - WL-1\"] kill"));
+    // The keyboard does not follow the window to the output left: the player clicks it.
+    ASSERT_TRUE(sway_command(session, game_window + " focus"));
+    for (const Layout* const l : {&LAYOUTS[1], &LAYOUTS[3]}) {
+        ASSERT_NO_FATAL_FAILURE(still_runs_after("the unplug"));
+        ASSERT_NO_FATAL_FAILURE(press(l->key));
+        EXPECT_TRUE(window_becomes(l->window_w, l->window_h))
+            << "the window is " << window.width << " x " << window.height;
+        EXPECT_TRUE(frame_fills_window(*l));
+        EXPECT_EQ(shot.width, l->window_w) << "not drawn at the output's density";
+    }
+    ASSERT_NO_FATAL_FAILURE(press("p"));
+    EXPECT_TRUE(wait_until(CHANGE_DEADLINE, [&] {
+        window = sway_window_of(session, game.pid);
+        return wayland_screenshot(session, window, shot) && board_reading::halt_box_shown(shot, 1);
+    })) << "P did not pause the game";
+    ASSERT_TRUE(sway_command(session, "create_output"));
+    ASSERT_TRUE(sway_command(session,
+                             "output WL-3 mode " + std::to_string(OUTPUT_W * OUTPUT_SCALE) + "x" +
+                                 std::to_string(OUTPUT_H * OUTPUT_SCALE) + " scale " + std::to_string(OUTPUT_SCALE)));
+    ASSERT_TRUE(sway_command(session, game_window + " move to output WL-3"));
+    ASSERT_TRUE(sway_command(session, game_window + " focus"));
+    EXPECT_TRUE(frame_fills_window(LAYOUTS[0]));
+    EXPECT_EQ(shot.width, LAYOUTS[0].window_w * OUTPUT_SCALE) << "not drawn at the output's density";
+    EXPECT_TRUE(board_reading::halt_box_shown(shot, OUTPUT_SCALE)) << "the paused game runs again";
+    ASSERT_NO_FATAL_FAILURE(still_runs_after("the move to a new output"));
     ASSERT_NO_FATAL_FAILURE(quit_with_escape());
     EXPECT_EQ(read_file(game.err_path), DRIVER_LINE);
 }

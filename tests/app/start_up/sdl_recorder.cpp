@@ -161,6 +161,14 @@ std::string priority_name(SDL_HintPriority priority) {
     }
 }
 
+void queue_display_removed() {
+    SDL_Event removed;
+    memset(&removed, 0, sizeof removed);
+    removed.type = SDL_DISPLAYEVENT;
+    removed.display.event = SDL_DISPLAYEVENT_DISCONNECTED;
+    SDL_PushEvent(&removed);
+}
+
 }  // namespace
 
 extern "C" int __real_SDL_GetRendererOutputSize(SDL_Renderer* renderer, int* w, int* h);
@@ -524,6 +532,7 @@ void __wrap_SDL_RenderPresent(SDL_Renderer* renderer) {
     if (frames == script.display_change_after_frames) queue_window_event(SDL_WINDOWEVENT_DISPLAY_CHANGED);
     if (frames == script.minimise_after_frames) queue_window_event(SDL_WINDOWEVENT_MINIMIZED);
     if (frames == script.focus_lost_after_frames) queue_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+    if (frames == script.display_removed_after_frames) queue_display_removed();
     if (frames == script.quit_after_frames) queue_close();
 }
 

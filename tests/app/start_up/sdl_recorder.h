@@ -84,6 +84,9 @@ struct SdlScript {
     // unplugged and SDL has set up no other, until the wait for events of the second number.
     int32_t displayless_after_frames = 0;
     int32_t display_back_in_wait = 0;
+    // SDL reports a display removed once this many frames are on screen, as when an output is
+    // unplugged; 0 never.
+    int32_t display_removed_after_frames = 0;
     bool hash_frames = false;
     // The sizes SDL_GetRendererOutputSize reports in turn; before the first, the renderer's own.
     std::vector<ScriptedOutput> outputs = {};

@@ -310,6 +310,57 @@ TEST(StartUp, ADisplaySdlCannotMeasureIsAskedForNoSize) {
     }
 }
 
+// SDL 2 before 2.32 keeps a removed Wayland output's freed record in the window's, which sway 1.7
+// to 1.9 leave there: under sway (SWAYSOCK set) the game makes its window anew, at the size of the
+// board in play (the player's 2 before the removal). Under SDL 2.32, SDL 3 (sdl2-compat's 2.32.50
+// and later), another compositor and X11 it keeps its window.
+TEST(StartUp, AWindowIsMadeAnewWhereSdlKeepsARemovedOutput) {
+    const struct {
+        const char* driver;
+        SDL_version version;
+        bool sway;
+        bool anew;
+    } cases[] = {{"wayland", {2, 0, 20}, true, true},
+                 {"wayland", {2, 26, 5}, true, true},
+                 {"wayland", {2, 30, 12}, true, true},
+                 {"wayland", {2, 32, 0}, true, false},
+                 {"wayland", {2, 32, 54}, true, false},
+                 {"wayland", {2, 26, 5}, false, false},
+                 {"x11", {2, 26, 5}, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.driver) + " " + std::to_string(c.version.minor) + "." +
+                     std::to_string(c.version.patch) + (c.sway ? " under sway" : ""));
+        SdlScript script;
+        if (c.sway) {
+            script.environment = {{"SWAYSOCK", "/run/user/1000/sway-ipc.sock"}};
+        } else {
+            script.unset_environment = {"SWAYSOCK"};
+        }
+        script.driver_name = c.driver;
+        script.sdl_version = c.version;
+        script.usable = ROOMY;
+        script.keys = {{1, SDLK_2, true}, {1, SDLK_2, false}};
+        script.display_removed_after_frames = 2;
+        script.quit_after_frames = 4;
+        const RunResult run = run_scripted(script);
+        Calls made;
+        for (const std::string& call : run.record.calls) {
+            if (call.rfind("SDL_CreateWindow(", 0) == 0 || call.rfind("SDL_CreateRenderer(", 0) == 0 ||
+                call.rfind("SDL_Destroy", 0) == 0)
+                made.push_back(call.substr(0, call.find('(')) +
+                               (call.find(", 744, 844,") != std::string::npos ? " at 744 x 844" : ""));
+        }
+        // The recorder has no accelerated renderer: each window's renderer is asked for twice.
+        const Calls window = {"SDL_CreateWindow", "SDL_CreateRenderer", "SDL_CreateRenderer"};
+        const Calls gone = {"SDL_DestroyRenderer", "SDL_DestroyWindow"};
+        const Calls again = {"SDL_CreateWindow at 744 x 844", "SDL_CreateRenderer", "SDL_CreateRenderer"};
+        EXPECT_EQ(made, c.anew ? joined({window, gone, again, gone}) : joined({window, gone}))
+            << "calls made:" << listing(run.record.calls);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, std::string("Vorlune: video driver = ") + c.driver + "\n");
+    }
+}
+
 // Wayland scales the window itself, and a Wayland desktop that runs XWayland publishes its
 // scale for X11 clients too: read under any driver but x11, the window would be scaled twice.
 TEST(StartUp, TheDesktopScaleIsReadFromTheXServerOnlyUnderSdlsX11Driver) {
