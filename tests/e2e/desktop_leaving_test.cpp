@@ -47,12 +47,7 @@ const Way WAYS[] = {
      [](DesktopSession& s, pid_t p) { return desktop_workspace(s, 0) && desktop_focus(s, p); }},
 };
 
-struct Case {
-    const char* name;
-    Configuration screen;
-};
-
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+using Case = DesktopCase;
 
 // Screens on which the window has its layout's size, so that the board is read at 1:1.
 const Case CASES[] = {

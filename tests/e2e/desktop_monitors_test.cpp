@@ -43,12 +43,7 @@ const Board BOARDS[] = {
     {"32, key 1", KEY_1, 664, 764},
 };
 
-struct Case {
-    const char* name;
-    Configuration screen;
-};
-
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+using Case = DesktopCase;
 
 const Case CASES[] = {
     {"Gnome", {GNOME, 1920, 1080, 1, 2}},

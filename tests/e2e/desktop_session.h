@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,14 @@ struct DesktopSession {
     int32_t logical_h = 0;
     int32_t top_bar = 0;
 };
+
+// One case of a desktop suite: its name in the test's, and the screen its desktop starts with.
+struct DesktopCase {
+    const char* name;
+    Configuration screen;
+};
+
+inline void PrintTo(const DesktopCase& c, std::ostream* out) { *out << c.name; }
 
 // Returns an empty string once the compositor shows its output at the asked scale, else what failed.
 std::string start_desktop_session(DesktopSession& session, const Configuration& screen);

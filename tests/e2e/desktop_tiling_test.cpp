@@ -53,12 +53,7 @@ const Way WAYS[] = {
     {"tiled to the right half", PLACE_RIGHT_HALF},
 };
 
-struct Case {
-    const char* name;
-    Configuration screen;
-};
-
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+using Case = DesktopCase;
 
 const Case CASES[] = {
     {"Gnome", {GNOME, 1920, 1080, 1}},

@@ -61,10 +61,7 @@ const Layout LAYOUTS[] = {
     {"32, after key 1", true, KEY_1, 664, 764, 640},
 };
 
-struct Case {
-    const char* name;
-    Configuration screen;
-};
+using Case = DesktopCase;
 
 const Case CASES[] = {
     {"Gnome1366x768Scale1", {GNOME, 1366, 768, 1}},
@@ -74,8 +71,6 @@ const Case CASES[] = {
     {"Kwin1920x1080Scale1_5", {KWIN, 1920, 1080, 1.5}},
     {"Kwin1920x1080Scale2", {KWIN, 1920, 1080, 2}},
 };
-
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 struct Probe {
     std::string what;
